@@ -1,0 +1,89 @@
+#ifndef TV_OBJECTS_H
+#define TV_OBJECTS_H
+
+#include "tv/ttypes.h"
+#include <algorithm>
+
+class TPoint {
+public:
+    int x = 0, y = 0;
+
+    TPoint() = default;
+    TPoint(int ax, int ay) : x(ax), y(ay) {}
+    TPoint& operator+=(const TPoint& p) {
+        x += p.x;
+        y += p.y;
+        return *this;
+    }
+    TPoint& operator-=(const TPoint& p) {
+        x -= p.x;
+        y -= p.y;
+        return *this;
+    }
+    friend TPoint operator+(TPoint a, const TPoint& b) { return a += b; }
+    friend TPoint operator-(TPoint a, const TPoint& b) { return a -= b; }
+    friend bool operator==(const TPoint& a, const TPoint& b) { return a.x == b.x && a.y == b.y; }
+    friend bool operator!=(const TPoint& a, const TPoint& b) { return !(a == b); }
+};
+
+// A rectangle of cells: a is the top left corner, b lies one past the bottom
+// right corner, so (0, 0, 80, 25) is the whole design screen.
+class TRect {
+public:
+    TPoint a, b;
+
+    TRect() = default;
+    TRect(int ax, int ay, int bx, int by) : a(ax, ay), b(bx, by) {}
+    TRect(TPoint p1, TPoint p2) : a(p1), b(p2) {}
+
+    TRect& move(int dx, int dy) {
+        a.x += dx;
+        a.y += dy;
+        b.x += dx;
+        b.y += dy;
+        return *this;
+    }
+    TRect& grow(int dx, int dy) {
+        a.x -= dx;
+        a.y -= dy;
+        b.x += dx;
+        b.y += dy;
+        return *this;
+    }
+    TRect& intersect(const TRect& r) {
+        a.x = std::max(a.x, r.a.x);
+        a.y = std::max(a.y, r.a.y);
+        b.x = std::min(b.x, r.b.x);
+        b.y = std::min(b.y, r.b.y);
+        return *this;
+    }
+    TRect& Union(const TRect& r) {
+        a.x = std::min(a.x, r.a.x);
+        a.y = std::min(a.y, r.a.y);
+        b.x = std::max(b.x, r.b.x);
+        b.y = std::max(b.y, r.b.y);
+        return *this;
+    }
+    bool contains(const TPoint& p) const {
+        return p.x >= a.x && p.x < b.x && p.y >= a.y && p.y < b.y;
+    }
+    bool isEmpty() const { return a.x >= b.x || a.y >= b.y; }
+    friend bool operator==(const TRect& r, const TRect& s) { return r.a == s.a && r.b == s.b; }
+    friend bool operator!=(const TRect& r, const TRect& s) { return !(r == s); }
+};
+
+class TObject {
+public:
+    virtual ~TObject() = default;
+    // Disposes of an object made with new: shutDown() first, so that a view
+    // can leave its owner and release what it holds while it is still whole.
+    static void destroy(TObject* o) {
+        if (o) {
+            o->shutDown();
+            delete o;
+        }
+    }
+    virtual void shutDown() {}
+};
+
+#endif

@@ -1,0 +1,113 @@
+#ifndef TV_VIEW_H
+#define TV_VIEW_H
+
+#include "tv/drawbuf.h"
+#include "tv/event.h"
+#include "tv/keys.h"
+#include "tv/objects.h"
+#include <string_view>
+
+class TGroup;
+
+// The base of everything on the screen: a rectangle of its owner with state
+// and option flags, that draws itself and handles events.
+class TView : public TObject {
+public:
+    enum phaseType { phFocused, phPreProcess, phPostProcess };
+    enum selectMode { normalSelect, enterSelect, leaveSelect };
+
+    explicit TView(const TRect& bounds);
+    ~TView() override;
+    void shutDown() override;
+
+    // Geometry. origin is relative to the owner.
+    TPoint origin, size, cursor;
+    uchar growMode = 0;
+    uchar dragMode = dmLimitLoY;
+    ushort helpCtx = hcNoContext;
+    ushort state = sfVisible;
+    ushort options = 0;
+    ushort eventMask = evMouseDown | evKeyDown | evCommand;
+    TGroup* owner = nullptr;
+
+    TRect getBounds() const;
+    TRect getExtent() const; // (0, 0, size.x, size.y)
+    TRect getClipRect() const;
+    virtual void changeBounds(const TRect& bounds);
+    void setBounds(const TRect& bounds);
+    void locate(TRect& bounds);
+    void growTo(int x, int y);
+    void moveTo(int x, int y);
+    virtual void calcBounds(TRect& bounds, TPoint delta);
+    virtual void sizeLimits(TPoint& min, TPoint& max);
+    TPoint makeGlobal(TPoint source) const;
+    TPoint makeLocal(TPoint source) const;
+    Boolean mouseInView(TPoint mouse) const;
+    Boolean containsMouse(const TEvent& event) const;
+
+    // Drawing. Views draw into the screen buffer during a repaint of the
+    // whole tree; drawView() asks for that repaint.
+    virtual void draw();
+    void drawView();
+    Boolean exposed() const;
+    void writeBuf(int x, int y, int w, int h, const TDrawBuffer& b);
+    void writeLine(int x, int y, int w, int h, const TDrawBuffer& b);
+    void writeChar(int x, int y, char32_t c, uchar attr, int count);
+    void writeStr(int x, int y, std::string_view str, uchar attr);
+    // The window palette this view sits on (wpBlueWindow, wpGrayWindow...).
+    virtual short windowPalette() const;
+
+    // Cursor.
+    void setCursor(int x, int y);
+    void showCursor();
+    void hideCursor();
+    void normalCursor();
+    void blockCursor();
+
+    // Events.
+    virtual void handleEvent(TEvent& event);
+    void clearEvent(TEvent& event);
+    virtual void getEvent(TEvent& event);
+    virtual void putEvent(TEvent& event);
+    Boolean mouseEvent(TEvent& event, ushort mask);
+    virtual Boolean eventAvail();
+    void keyEvent(TEvent& event);
+
+    // State.
+    virtual void setState(ushort aState, Boolean enable);
+    Boolean getState(ushort aState) const { return (state & aState) == aState; }
+    void show();
+    void hide();
+    void select();
+    Boolean focus();
+    void makeFirst();
+    void putInFrontOf(TView* target);
+    virtual ushort getHelpCtx();
+
+    // Modal ending and validation.
+    virtual void endModal(ushort command);
+    virtual ushort execute();
+    virtual Boolean valid(ushort command);
+
+    // Data exchange with a dialog's record.
+    virtual ushort dataSize();
+    virtual void getData(void* rec);
+    virtual void setData(void* rec);
+
+    TView* TopView();
+    // The view after this one in its owner's insertion order, or null.
+    TView* nextView() const;
+    TView* prevView() const;
+
+    // Disabled-command bookkeeping is not needed by this framework: every
+    // command is enabled.
+    static Boolean commandEnabled(ushort) { return True; }
+
+    void dragView(TEvent& event, uchar mode, TRect& limits, TPoint minSize, TPoint maxSize);
+};
+
+// Sends a message event to a view and returns the infoPtr of the view that
+// cleared it, or null when nobody did.
+void* message(TView* receiver, ushort what, ushort command, void* infoPtr);
+
+#endif

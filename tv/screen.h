@@ -2,6 +2,7 @@
 #define TV_SCREEN_H
 
 #include "tv/objects.h"
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -70,6 +71,11 @@ public:
     static void clearScreen();
     static void waitForKey();
     static bool suspended();
+
+    // Runs when the program is told to end by SIGTERM or SIGHUP, from the
+    // event loop (not from the signal handler), before the terminal is
+    // restored and the process exits: the place to save unsaved texts.
+    static std::function<void()> terminateHook;
 
 private:
     static std::unique_ptr<TDisplayBackend> backend_;

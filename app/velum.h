@@ -17,6 +17,7 @@ const int erMyError = 200, erMyDialogError = 201, erMyError2 = 202, erMyError3 =
           erMyError4 = 204;
 
 class TEditWindow;
+class TDialog;
 
 class TMyApp : public TApplication {
 public:

@@ -5,8 +5,8 @@
 
 // Standard commands.
 const ushort cmValid = 0, cmQuit = 1, cmError = 2, cmMenu = 3, cmClose = 4, cmZoom = 5,
-             cmResize = 6, cmNext = 7, cmPrev = 8, cmHelp = 9, cmOK = 10, cmCancel = 11,
-             cmYes = 12, cmNo = 13, cmDefault = 14;
+             cmResize = 6, cmNext = 7, cmPrev = 8, cmHelp = 9, cmOK = 10, cmCancel = 11, cmYes = 12,
+             cmNo = 13, cmDefault = 14;
 const ushort cmCut = 20, cmCopy = 21, cmPaste = 22, cmUndo = 23, cmClear = 24, cmTile = 25,
              cmCascade = 26;
 // Broadcasts and internal notifications.
@@ -19,8 +19,8 @@ const ushort cmSave = 80, cmSaveAs = 81, cmFind = 82, cmReplace = 83, cmSearchAg
 
 // Event kinds.
 const ushort evNothing = 0x0000, evMouseDown = 0x0001, evMouseUp = 0x0002, evMouseMove = 0x0004,
-             evMouseAuto = 0x0008, evKeyDown = 0x0010, evMouseWheel = 0x0020,
-             evCommand = 0x0100, evBroadcast = 0x0200;
+             evMouseAuto = 0x0008, evKeyDown = 0x0010, evMouseWheel = 0x0020, evCommand = 0x0100,
+             evBroadcast = 0x0200;
 const ushort evMouse = evMouseDown | evMouseUp | evMouseMove | evMouseAuto | evMouseWheel,
              evKeyboard = evKeyDown, evMessage = 0xFF00;
 const ushort positionalEvents = evMouse, focusedEvents = evKeyboard | evCommand;
@@ -37,9 +37,8 @@ const ushort sfVisible = 0x001, sfCursorVis = 0x002, sfCursorIns = 0x004, sfShad
 
 // View option flags.
 const ushort ofSelectable = 0x001, ofTopSelect = 0x002, ofFirstClick = 0x004, ofFramed = 0x008,
-             ofPreProcess = 0x010, ofPostProcess = 0x020, ofBuffered = 0x040,
-             ofTileable = 0x080, ofCenterX = 0x100, ofCenterY = 0x200, ofCentered = 0x300,
-             ofValidate = 0x400;
+             ofPreProcess = 0x010, ofPostProcess = 0x020, ofBuffered = 0x040, ofTileable = 0x080,
+             ofCenterX = 0x100, ofCenterY = 0x200, ofCentered = 0x300, ofValidate = 0x400;
 
 // Grow modes.
 const uchar gfGrowLoX = 0x01, gfGrowLoY = 0x02, gfGrowHiX = 0x04, gfGrowHiY = 0x08,
@@ -62,8 +61,7 @@ const uchar bfNormal = 0x00, bfDefault = 0x01, bfLeftJust = 0x02, bfBroadcast = 
             bfGrabFocus = 0x08;
 
 // Message box kinds and buttons.
-const ushort mfWarning = 0x0000, mfError = 0x0001, mfInformation = 0x0002,
-             mfConfirmation = 0x0003;
+const ushort mfWarning = 0x0000, mfError = 0x0001, mfInformation = 0x0002, mfConfirmation = 0x0003;
 const ushort mfYesButton = 0x0100, mfNoButton = 0x0200, mfOKButton = 0x0400,
              mfCancelButton = 0x0800;
 const ushort mfYesNoCancel = mfYesButton | mfNoButton | mfCancelButton,
@@ -74,8 +72,8 @@ const ushort fdOKButton = 0x0001, fdOpenButton = 0x0002, fdReplaceButton = 0x000
              fdClearButton = 0x0008, fdHelpButton = 0x0010, fdNoLoadDir = 0x0100;
 
 // Editor dialog codes (TEditor::editorDialog).
-const int edOutOfMemory = 0, edReadError = 1, edWriteError = 2, edCreateError = 3,
-          edSaveModify = 4, edSaveUntitled = 5, edSaveAs = 6, edFind = 7, edSearchFailed = 8,
-          edReplace = 9, edReplacePrompt = 10;
+const int edOutOfMemory = 0, edReadError = 1, edWriteError = 2, edCreateError = 3, edSaveModify = 4,
+          edSaveUntitled = 5, edSaveAs = 6, edFind = 7, edSearchFailed = 8, edReplace = 9,
+          edReplacePrompt = 10;
 
 #endif

@@ -2,6 +2,7 @@
 #define TV_DRAWBUF_H
 
 #include "tv/screen.h"
+#include <string>
 #include <string_view>
 
 const int maxViewWidth = 512;

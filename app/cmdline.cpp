@@ -1,0 +1,26 @@
+#include "app/cmdline.h"
+#include <cstdio>
+#include <cstring>
+
+namespace {
+const char usage[] = "Usage: velum [--help | --version]\n"
+                     "A full-screen menu shell for the PGP 2.x command line.\n"
+                     "Start it in the directory that holds SCONFIG.CFG; every PGP operation\n"
+                     "is a menu item or a status-line key. See VELUM.DOC (F1) for the guide.\n";
+}
+
+bool handleCommandLine(int argc, char** argv, int& status) {
+    if (argc <= 1)
+        return false;
+    if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
+        std::fputs(usage, stdout);
+        status = 0;
+    } else if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+        std::puts("Velum V1.0");
+        status = 0;
+    } else {
+        std::fputs(usage, stderr);
+        status = 2;
+    }
+    return true;
+}

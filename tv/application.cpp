@@ -1,0 +1,52 @@
+#include "tv/application.h"
+#include "tv/screen.h"
+#include <clocale>
+#include <cstdlib>
+#if __has_include("tv/terminal.h")
+#include "tv/terminal.h"
+#define TV_HAVE_TERMINAL 1
+#endif
+
+namespace {
+bool ownsBackend = false;
+}
+
+TSubsystemsInit::TSubsystemsInit() {
+    std::setlocale(LC_ALL, "");
+    // Text is UTF-8 whatever the environment's locale says.
+    if (MB_CUR_MAX == 1)
+        std::setlocale(LC_CTYPE, "C.UTF-8");
+    if (!TScreen::backend()) {
+#ifdef TV_HAVE_TERMINAL
+        TScreen::setBackend(makeTerminalBackend());
+        ownsBackend = true;
+#endif
+    }
+    TScreen::updateSize();
+}
+
+TSubsystemsInit::~TSubsystemsInit() {
+    if (ownsBackend) {
+        TScreen::releaseBackend();
+        ownsBackend = false;
+    }
+}
+
+TApplication::TApplication()
+    : TProgInit(&TApplication::initStatusLine, &TApplication::initMenuBar,
+                &TApplication::initDeskTop) {}
+
+TApplication::~TApplication() = default;
+
+void TApplication::suspend() {
+    TScreen::suspend();
+}
+
+void TApplication::resume() {
+    TScreen::resume();
+    redraw();
+}
+
+void TApplication::handleEvent(TEvent& event) {
+    TProgram::handleEvent(event);
+}

@@ -166,10 +166,16 @@ int spawnvpe(int mode, const char* path, char* const argv[], char* const envp[])
         errno = ENOMEM;
         return -1;
     }
+    // The search probes files that may not exist; a started program must
+    // not leave their errno behind, since callers judge the start by it.
+    int callersErrno = errno;
     std::string program;
     if (int error = findProgram(path, program)) {
         errno = error;
         return -1;
     }
-    return runAndWait(program, splitCommandLine(line), envp != nullptr ? envp : environ);
+    int status = runAndWait(program, splitCommandLine(line), envp != nullptr ? envp : environ);
+    if (status != -1)
+        errno = callersErrno;
+    return status;
 }

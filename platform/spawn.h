@@ -27,7 +27,8 @@ const int P_WAIT = 0;
 // be started: ENOENT (no such program), ENOMEM (line too long or no memory),
 // EINVAL (bad mode or null arguments), E2BIG, ENOEXEC (not a runnable
 // format), or whatever else starting it gave (EACCES for a directory or a
-// file without execute permission).
+// file without execute permission). A program that was started leaves errno
+// as the caller had it.
 int spawnvpe(int mode, const char* path, char* const argv[], char* const envp[]);
 
 // The completion status spawnvpe reports for a child that a signal ended.

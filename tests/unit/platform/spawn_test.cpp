@@ -159,7 +159,9 @@ TEST_F(Spawn, BareNameIsFoundInTheCurrentDirectoryBeforePath) {
     ScopedEnv path("PATH", other + ":/usr/bin:/bin");
     {
         InDirectory in(other + "/..");
-        EXPECT_EQ(spawn("tool", {""}).result, 7) << "found through PATH";
+        Spawned found = spawn("tool", {""});
+        EXPECT_EQ(found.result, 7) << "found through PATH";
+        EXPECT_EQ(found.error, 0) << "the failed probe of the current directory leaves no errno";
         script("tool", "#!/bin/sh\nexit 5\n");
         EXPECT_EQ(spawn("tool", {""}).result, 5) << "the current directory comes first";
     }

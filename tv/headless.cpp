@@ -41,6 +41,7 @@ void THeadlessBackend::resize(int width, int height) {
         width_ = width;
         height_ = height;
         shown.assign(static_cast<size_t>(width * height), TScreenCell{});
+        wakeUp = true;
     });
 }
 
@@ -64,6 +65,10 @@ bool THeadlessBackend::getEvent(TEvent& event, bool wait) {
             return true;
         }
         std::get<std::function<void()>>(step)();
+        if (wakeUp) {
+            wakeUp = false;
+            return false;
+        }
     }
     if (wait)
         throw THeadlessStarved();

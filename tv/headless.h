@@ -75,6 +75,7 @@ private:
     TPoint cursor_;
     bool cursorVisible_ = false;
     int flushCount = 0;
+    bool wakeUp = false; // a step changed the screen: repaint before going on
 };
 
 #endif

@@ -14,6 +14,12 @@ TWindow::TWindow(const TRect& bounds, const char* aTitle, short aNumber)
 
 TWindow::~TWindow() = default;
 
+void TWindow::shutDown() {
+    // The frame goes with the other subviews; nothing may reach it after.
+    frame = nullptr;
+    TGroup::shutDown();
+}
+
 TFrame* TWindow::initFrame(TRect r) {
     return new TFrame(r);
 }

@@ -11,6 +11,7 @@ class TWindow : public TGroup {
 public:
     TWindow(const TRect& bounds, const char* aTitle, short aNumber);
     ~TWindow() override;
+    void shutDown() override;
 
     uchar flags = wfMove | wfGrow | wfClose | wfZoom;
     TRect zoomRect;

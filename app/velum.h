@@ -7,10 +7,9 @@
 // The program's own commands.
 const ushort cmNewWin = 100, cmPrint = 101, cmConvert = 104, cmWipe = 105, cmPConfig = 106,
              cmSConfig = 107, cmPass = 108, cmGenerate = 109, cmAddKey = 110, cmExKey = 111,
-             cmViewKey = 112, cmEditKey = 113, cmMiscKey = 114, cmSign = 115,
-             cmSigCheck = 116, cmSigDetach = 117, cmDosShell = 118, cmDecrypt = 119,
-             cmEncrypt = 120, cmMyOpen = 122, cmShowClip = 123, cmAbout = 124,
-             cmMyHelp = 125;
+             cmViewKey = 112, cmEditKey = 113, cmMiscKey = 114, cmSign = 115, cmSigCheck = 116,
+             cmSigDetach = 117, cmDosShell = 118, cmDecrypt = 119, cmEncrypt = 120, cmMyOpen = 122,
+             cmShowClip = 123, cmAbout = 124, cmMyHelp = 125;
 
 // Message codes for doEditDialog, beside the editor's codes 0 to 6.
 const int erMyError = 200, erMyDialogError = 201, erMyError2 = 202, erMyError3 = 203,

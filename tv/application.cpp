@@ -2,10 +2,7 @@
 #include "tv/screen.h"
 #include <clocale>
 #include <cstdlib>
-#if __has_include("tv/terminal.h")
 #include "tv/terminal.h"
-#define TV_HAVE_TERMINAL 1
-#endif
 
 namespace {
 bool ownsBackend = false;
@@ -17,10 +14,8 @@ TSubsystemsInit::TSubsystemsInit() {
     if (MB_CUR_MAX == 1)
         std::setlocale(LC_CTYPE, "C.UTF-8");
     if (!TScreen::backend()) {
-#ifdef TV_HAVE_TERMINAL
         TScreen::setBackend(makeTerminalBackend());
         ownsBackend = true;
-#endif
     }
     TScreen::updateSize();
 }

@@ -1,40 +1,14 @@
 #include "tv/program.h"
 #include "tv/desktop.h"
 #include "tv/screen.h"
-#if __has_include("tv/menus.h")
+#include <stdexcept>
 #include "tv/menus.h"
-#define TV_HAVE_MENUS 1
-#endif
-#if __has_include("tv/statusline.h")
 #include "tv/statusline.h"
-#define TV_HAVE_STATUSLINE 1
-#endif
 
 namespace tvinternal {
 void setRepainting(bool on);
 bool memoryReserveUsed();
 } // namespace tvinternal
-
-namespace {
-// The status line and menu bar are views; while their classes are not
-// built in, their pointers stay null.
-TView* viewOf(TStatusLine* p) {
-#ifdef TV_HAVE_STATUSLINE
-    return p;
-#else
-    (void)p;
-    return nullptr;
-#endif
-}
-TView* viewOf(TMenuBar* p) {
-#ifdef TV_HAVE_MENUS
-    return p;
-#else
-    (void)p;
-    return nullptr;
-#endif
-}
-} // namespace
 
 TProgram* TProgram::application = nullptr;
 TStatusLine* TProgram::statusLine = nullptr;
@@ -57,9 +31,9 @@ TProgram::TProgram()
     if (createDeskTop && (deskTop = createDeskTop(getExtent())) != nullptr)
         insert(deskTop);
     if (createStatusLine && (statusLine = createStatusLine(getExtent())) != nullptr)
-        insert(viewOf(statusLine));
+        insert(statusLine);
     if (createMenuBar && (menuBar = createMenuBar(getExtent())) != nullptr)
-        insert(viewOf(menuBar));
+        insert(menuBar);
     screenDirty = true;
 }
 
@@ -93,24 +67,14 @@ TDeskTop* TProgram::initDeskTop(TRect r) {
 }
 
 TStatusLine* TProgram::initStatusLine(TRect r) {
-#ifdef TV_HAVE_STATUSLINE
     r.a.y = r.b.y - 1;
     return new TStatusLine(r, *new TStatusDef(0, 0xFFFF) +
                                   *new TStatusItem("~Alt-X~ Exit", kbAltX, cmQuit));
-#else
-    (void)r;
-    return nullptr;
-#endif
 }
 
 TMenuBar* TProgram::initMenuBar(TRect r) {
-#ifdef TV_HAVE_MENUS
     r.b.y = r.a.y + 1;
     return new TMenuBar(r, static_cast<TMenu*>(nullptr));
-#else
-    (void)r;
-    return nullptr;
-#endif
 }
 
 void TProgram::run() {
@@ -125,7 +89,7 @@ void TProgram::getEvent(TEvent& event) {
         TDisplayBackend* backend = TScreen::backend();
         event.what = evNothing;
         if (!backend)
-            return;
+            throw std::logic_error("TProgram::getEvent: no display backend");
         // Block on input; a wake-up without an event (a resize, a signal)
         // repaints and waits again.
         for (;;) {
@@ -140,7 +104,7 @@ void TProgram::getEvent(TEvent& event) {
         }
     }
     if (statusLine) {
-        TView* sl = viewOf(statusLine);
+        TView* sl = statusLine;
         bool onStatusLine = (event.what & evMouseDown) && (sl->state & sfVisible) &&
                             sl->mouseInView(event.mouse.where);
         if ((event.what & evKeyDown) || onStatusLine)

@@ -16,18 +16,10 @@
 #include "tv/desktop.h"
 #include "tv/program.h"
 #include "tv/application.h"
-#if __has_include("tv/menus.h")
 #include "tv/menus.h"
-#endif
-#if __has_include("tv/statusline.h")
 #include "tv/statusline.h"
-#endif
-#if __has_include("tv/dialogs.h")
 #include "tv/dialogs.h"
-#endif
-#if __has_include("tv/msgbox.h")
 #include "tv/msgbox.h"
-#endif
 #if __has_include("tv/editors.h")
 #include "tv/editors.h"
 #endif

@@ -1,0 +1,82 @@
+#ifndef TV_TERMINAL_H
+#define TV_TERMINAL_H
+
+#include "tv/keydecoder.h"
+#include "tv/screen.h"
+#include <memory>
+#include <string>
+#include <termios.h>
+#include <vector>
+
+struct screen; // ncurses' SCREEN
+
+// Makes the backend for the terminal on standard input and output. When
+// there is none to use (not a tty, TERM unset or unknown, no terminfo entry)
+// it prints one line "<program>: <reason>" on standard error and exits with
+// status 1, before touching the terminal.
+std::unique_ptr<TDisplayBackend> makeTerminalBackend();
+
+// The backend for a real terminal. Output goes through ncursesw, which
+// sends only the cells that changed. Input is read from the tty directly
+// and decoded by TKeyDecoder; the backend blocks in poll() while idle (no
+// timer at all, except the short wait that tells a lone Esc from the start
+// of an escape sequence).
+//
+// getEvent() also returns false, even when asked to wait, after the
+// terminal changed size: size() then reports the new size and the whole
+// screen is sent again at the next flush().
+//
+// The terminal is put back as it was found on every way out: destruction,
+// SIGTERM, SIGHUP and SIGINT (seen by the event loop, which runs
+// TScreen::terminateHook first), fatal signals, and std::terminate.
+class TTerminalBackend : public TDisplayBackend {
+public:
+    explicit TTerminalBackend(const std::string& term);
+    ~TTerminalBackend() override;
+    TTerminalBackend(const TTerminalBackend&) = delete;
+    TTerminalBackend& operator=(const TTerminalBackend&) = delete;
+
+    TPoint size() const override;
+    void flush(const std::vector<TScreenCell>& cells, TPoint cursor, bool cursorVisible,
+               bool blockCursor) override;
+    bool getEvent(TEvent& event, bool wait) override;
+    void suspend() override;
+    void resume() override;
+    void clearScreen() override;
+    void waitForKey() override;
+    bool hasColors() const override { return colorMode != ColorMode::mono; }
+
+    // Leaves full-screen mode for good; safe to call more than once.
+    void restore();
+
+private:
+    enum class ColorMode { mono, eight, sixteen };
+    struct Look {
+        unsigned attrs; // ncurses attr_t
+        short pair;
+    };
+
+    ::screen* term = nullptr;
+    struct termios original {};
+    ColorMode colorMode = ColorMode::mono;
+    Look looks[256]{};
+    TKeyDecoder decoder;
+    std::vector<TScreenCell> shown; // what the terminal shows; empty: unknown
+    int shownWidth = 0;
+    int cursorShape = -1; // curs_set value in effect, -1 unknown
+    bool suspended = false;
+    bool restored = false;
+
+    void setUpColors();
+    void setUpKeys();
+    void setUpResetBytes();
+    void drawRow(const std::vector<TScreenCell>& cells, int width, int y, int screenCols);
+    void putCell(int x, int y, const TScreenCell& cell, int screenCols);
+    void placeCursor(TPoint cursor, bool visible, bool block);
+    bool handleSignals();
+    void checkSize();
+    void readInput();
+    [[noreturn]] void terminate(int signal);
+};
+
+#endif

@@ -154,9 +154,8 @@ TMenuView::Step TMenuView::trackLetter(TEvent& event, Tracking& t) {
         t.passBack = true;
         return Step::leave;
     }
-    uchar ch = event.keyDown.charScan.charCode;
-    if (!getAltChar(code) && ch > ' ' && ch < 0x7f) {
-        if (TMenuItem* p = findItem(static_cast<char>(ch))) {
+    if (char ch = plainLetter(event)) {
+        if (TMenuItem* p = findItem(ch)) {
             current = p;
             return Step::choose;
         }
@@ -166,6 +165,16 @@ TMenuView::Step TMenuView::trackLetter(TEvent& event, Tracking& t) {
         return Step::leave;
     }
     return Step::stay;
+}
+
+// The printable ASCII character a key typed, 0 for any other key.
+char TMenuView::plainLetter(const TEvent& event) {
+    if (getAltChar(event.keyDown.keyCode))
+        return 0;
+    std::string_view text = event.keyDown.getText();
+    if (text.size() != 1 || text[0] <= ' ' || text[0] >= 0x7f)
+        return 0;
+    return text[0];
 }
 
 TMenuView::Step TMenuView::trackMouse(TEvent& event, Tracking& t) {

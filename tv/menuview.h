@@ -69,6 +69,7 @@ private:
     TMenuItem* lastItem();
     TMenuItem* nextItem(TMenuItem* from);
     TMenuItem* prevItem(TMenuItem* from);
+    static char plainLetter(const TEvent& event);
     static TMenuItem* findHotKey(TMenuItem* items, ushort keyCode);
     void runModal(TEvent& event);
 

@@ -26,7 +26,7 @@ velum_need_packages() {
 }
 
 VELUM_RUNTIME_PACKAGES=(libncursesw6 ncurses-base ncurses-bin gnupg)
-VELUM_BUILD_PACKAGES=(cmake make g++ pkg-config libncurses-dev)
+VELUM_BUILD_PACKAGES=(cmake make g++ pkg-config libncurses-dev zlib1g-dev libbz2-dev)
 VELUM_TEST_PACKAGES=(libgtest-dev libgmock-dev tmux clang libclang-rt-14-dev procps)
 
 velum_jobs() {

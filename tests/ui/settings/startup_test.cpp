@@ -1,0 +1,87 @@
+#include "tests/ui/settings/appfixture.h"
+
+namespace {
+
+const char notFound[] = "Error reading file Shell Configuartion File Not Found.";
+
+class StartUp : public AppFixture {};
+
+TEST_F(StartUp, WithoutAFileTheAboutBoxComesFirstThenTheMessageThenTheDefaults) {
+    inDir.emplace(dir.path());
+    hb = THeadlessBackend::install();
+    hb->check([&] {
+        EXPECT_TRUE(onScreen("About"));
+        EXPECT_FALSE(messageShown(notFound));
+    });
+    hb->key(kbEnter);
+    hb->check([&] {
+        EXPECT_FALSE(onScreen("About"));
+        EXPECT_TRUE(messageShown(notFound));
+    });
+    hb->key(kbEnter);
+    app = std::make_unique<TMyApp>();
+    EXPECT_TRUE(hb->idle());
+    app->flushScreen();
+    EXPECT_FALSE(messageShown(notFound));
+
+    const ShellData& d = *MyShellData;
+    EXPECT_EQ(std::string(d.pgpPath), dir.path() + "/pgp");
+    EXPECT_EQ(std::string(d.workPath), dir.path());
+    EXPECT_EQ(std::string(d.savePath), dir.path());
+    EXPECT_STREQ(d.d_id, "");
+    EXPECT_STREQ(d.Public_Ring, "pubring.pgp");
+    EXPECT_STREQ(d.Secret_Ring, "secring.pgp");
+    EXPECT_EQ(d.MyForce, 1);
+    EXPECT_EQ(d.MyBatch, 0);
+    EXPECT_NE(access(dir.file("SCONFIG.CFG").c_str(), F_OK), 0) << "no file until a save";
+}
+
+TEST_F(StartUp, ReadsTheFileWithoutAMessage) {
+    // start() closes only the about box, so a message would starve the script.
+    start(std::string("/p/pgp\r\n/w\r\n/s\r\nMe\r\n"));
+    const ShellData& d = *MyShellData;
+    EXPECT_STREQ(d.pgpPath, "/p/pgp");
+    EXPECT_STREQ(d.workPath, "/w");
+    EXPECT_STREQ(d.savePath, "/s");
+    EXPECT_STREQ(d.d_id, "Me");
+    EXPECT_STREQ(d.Public_Ring, "pubring.pgp");
+    EXPECT_EQ(d.MyForce, 1);
+    EXPECT_EQ(d.MyBatch, 0);
+}
+
+TEST_F(StartUp, EmptyFileGivesEmptyFieldsAndNoMessage) {
+    start(std::string());
+    EXPECT_STREQ(MyShellData->pgpPath, "");
+    EXPECT_STREQ(MyShellData->workPath, "");
+    EXPECT_STREQ(MyShellData->d_id, "");
+}
+
+TEST_F(StartUp, DirectoryOfTheNameIsAnUnreadableFile) {
+    mkdir(dir.file("SCONFIG.CFG").c_str(), 0755);
+    start(); // expects the message
+    EXPECT_EQ(std::string(MyShellData->pgpPath), dir.path() + "/pgp");
+}
+
+TEST_F(StartUp, SavedSettingsComeBackAtTheNextStart) {
+    start();
+    std::string id(127, 'i');
+    hb->key(kbAltD);
+    hb->type(id);
+    hb->key(kbAltU);
+    hb->type("other.pgp");
+    hb->key(kbAltB);
+    hb->key(kbEnter);
+    app->ShellConfig();
+    app.reset();
+
+    hb = THeadlessBackend::install();
+    hb->key(kbEnter); // the about box only: the file is there now
+    app = std::make_unique<TMyApp>();
+    EXPECT_TRUE(hb->idle());
+    EXPECT_EQ(std::string(MyShellData->d_id), id);
+    EXPECT_EQ(std::string(MyShellData->pgpPath), dir.path() + "/pgp");
+    EXPECT_STREQ(MyShellData->Public_Ring, "pubring.pgp") << "not kept in the file";
+    EXPECT_EQ(MyShellData->MyBatch, 0) << "not kept in the file";
+}
+
+} // namespace

@@ -1,0 +1,42 @@
+// PGP 2.x's command line: option letters (case-insensitive, grouped, mixed
+// with file arguments), the -k sub-command, -u and -o taking the next word,
+// and +KEYWORD[=value] settings matched by unique prefix.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace pgpengine {
+
+struct CommandLine {
+    std::string letters;               // option letters in the order given, lower case
+    char keyCommand = 0;               // letter after -k ('V' for -kvv), 0 without -k
+    bool keyMode = false;              // -k was given
+    std::optional<std::string> userId; // -u
+    std::optional<std::string> output; // -o
+    std::vector<std::string> operands; // files, user ids, rings, in order
+    bool batch = false;
+    bool force = false;
+    bool armorSetting = false;         // +ARMOR=on
+    bool textSetting = false;          // +TEXTMODE=on
+    bool clearSig = true;              // +CLEARSIG
+    std::optional<std::string> myName; // +MYNAME=...
+    bool help = false;
+    bool version = false;
+
+    bool has(char letter) const { return letters.find(letter) != std::string::npos; }
+    bool armor() const { return has('a') || armorSetting; }
+    bool textMode() const { return has('t') || textSetting; }
+};
+
+struct ParseResult {
+    CommandLine line;
+    bool ok = true;
+    std::string error; // PGP's message when !ok (exit 5)
+};
+
+// Parses the words after the program name.
+ParseResult parseCommandLine(const std::vector<std::string>& words);
+
+} // namespace pgpengine

@@ -1,0 +1,390 @@
+// Reading PGP files: decrypting, checking signatures (attached and
+// detached), -p (the sender's file name), -m (the screen only), -d (keep the
+// signature) and -b (split off the signature certificate).
+#include "engine/armor.h"
+#include "engine/commands.h"
+#include "engine/common.h"
+#include "engine/exitcodes.h"
+#include "engine/files.h"
+#include "engine/naming.h"
+#include "engine/packets.h"
+#include "engine/pager.h"
+
+#include <cstdlib>
+#include <ctime>
+#include <unistd.h>
+
+namespace pgpengine {
+
+int addKeyFile(Session& s, const std::string& file, const Ring& ring); // keys_add.cpp
+
+namespace {
+
+// What the input file is, with its binary form where it has one.
+struct InputFile {
+    std::string path;
+    std::string text;   // the file as read
+    std::string binary; // the OpenPGP bytes (armour removed); empty for clear-signed text
+    Content content = Content::Unknown;
+    bool clearSigned = false;
+};
+
+InputFile inspect(const std::string& path) {
+    InputFile in;
+    in.path = path;
+    in.text = readFile(path).value_or("");
+    auto block = findArmor(in.text);
+    if (!block) {
+        in.binary = in.text;
+        in.content = classify(in.binary);
+        return in;
+    }
+    if (block->label == "SIGNED MESSAGE") {
+        in.clearSigned = true;
+        in.content = Content::SignedMessage;
+    } else if (block->label == "PUBLIC KEY BLOCK" || block->label == "PRIVATE KEY BLOCK" ||
+               block->label == "SECRET KEY BLOCK") {
+        in.binary = block->data;
+        in.content = Content::KeyFile;
+    } else {
+        in.binary = block->data;
+        in.content = classify(in.binary);
+    }
+    return in;
+}
+
+std::string signatureTime(const StatusLog& log) {
+    const StatusLine* v = log.find("VALIDSIG");
+    if (!v || v->args.size() < 3)
+        return "";
+    time_t t = static_cast<time_t>(std::atol(v->args[2].c_str()));
+    char buf[64];
+    struct tm tm;
+    gmtime_r(&t, &tm);
+    strftime(buf, sizeof buf, "%Y/%m/%d %H:%M GMT", &tm);
+    return buf;
+}
+
+std::string userOf(const StatusLine& l) {
+    return l.rest.size() > 17 ? l.rest.substr(17) : "";
+}
+
+void reportSignature(Session& s, const StatusLog& log) {
+    for (const auto& l : log.lines()) {
+        if (l.keyword == "GOODSIG") {
+            s.say("\nGood signature from user \"" + userOf(l) + "\".\n");
+            std::string when = signatureTime(log);
+            if (!when.empty())
+                s.say("Signature made " + when + "\n");
+        } else if (l.keyword == "BADSIG") {
+            s.say("\n\aWARNING: Bad signature, doesn't match file contents!\n"
+                  "\nBad signature from user \"" +
+                  userOf(l) + "\".\n");
+        } else if (l.keyword == "ERRSIG" && l.args.size() >= 6 && l.args[5] == "9") {
+            std::string id =
+                l.args[0].size() > 8 ? l.args[0].substr(l.args[0].size() - 8) : l.args[0];
+            s.say(
+                "\nKey matching expected Key ID " + id +
+                " not found in file 'pubring.pgp'.\n"
+                "\nWARNING: Can't find the right public key-- can't check signature integrity.\n");
+        } else if (l.keyword == "ERRSIG") {
+            s.say(
+                "\nError: the signature cannot be checked: it is damaged or of an unknown kind.\n");
+        } else if (l.keyword == "TRUST_UNDEFINED" || l.keyword == "TRUST_NEVER") {
+            s.say("\nWARNING:  Because this public key is not certified with a trusted\n"
+                  "signature, it is not known with high confidence that this public key\n"
+                  "actually belongs to the signer.\n");
+        }
+    }
+}
+
+void reportFailure(Session& s, int code, const GpgResult& r) {
+    if (code == kExitPublicKeyDecryption)
+        s.say(r.log.badPassphrase()
+                  ? "\nError: Bad pass phrase.\n"
+                  : "\nYou do not have the secret key needed to decrypt this file.\n");
+    else if (code == kExitConventionalDecryption)
+        s.say("\nError: Bad pass phrase.\n");
+    else
+        s.say("\nError: the file is damaged or not a PGP file.\n");
+    reportGpgFailure(s, r);
+}
+
+struct Plain {
+    GpgResult result;
+    std::string temp;     // the decrypted data, awaiting its final place
+    std::string embedded; // the literal packet's file name
+    bool eyesOnly = false;
+    int code = kExitOk;
+};
+
+// Runs gpg on `input` into a temporary file beside `near`.
+Plain decryptToTemp(Session& s, const std::string& input, const std::string& near, bool unwrap) {
+    Plain p;
+    auto temp = makeTempBeside(near);
+    if (!temp) {
+        s.say("\nCannot write a file in the directory of '" + near + "'.\n");
+        p.code = kExitUnknownFile;
+        return p;
+    }
+    p.temp = *temp;
+    GpgCall call;
+    call.args = {"--yes", "--no-symkey-cache", "-o", p.temp};
+    if (unwrap)
+        call.args.push_back("--unwrap");
+    call.args.insert(call.args.end(), {"--decrypt", "--", input});
+    p.result = runUnlocking(s, s.gpg(), call);
+    if (!gpgStarted(s, p.result)) {
+        unlink(p.temp.c_str());
+        p.code = kExitGeneric;
+        return p;
+    }
+    if (const StatusLine* lit = p.result.log.find("PLAINTEXT"); lit && lit->args.size() >= 3)
+        p.embedded = percentDecode(lit->args[2]);
+    p.eyesOnly = p.embedded == "_CONSOLE";
+    p.code = decryptExitCode(p.result.log, p.result.exitStatus, s.console.batch());
+    if (unwrap && p.result.exitStatus == 0)
+        p.code = kExitOk;
+    bool failed = p.code == kExitPublicKeyDecryption || p.code == kExitConventionalDecryption ||
+                  p.code == kExitUnknownFile || p.code == kExitSignatureCheck;
+    if (failed) {
+        unlink(p.temp.c_str());
+        reportFailure(s, p.code, p.result);
+    }
+    return p;
+}
+
+bool failedCode(int code) {
+    return code != kExitOk && code != kExitInvalidFile;
+}
+
+// "For your eyes only" data: shown on the terminal, never saved.
+int showEyesOnly(Session& s, Plain& p) {
+    TempDir work;
+    if (s.console.batch() || !s.console.outputIsTerminal() || !work.ok()) {
+        s.say("\nThis message is marked \"For your eyes only\"; it can only be shown on a "
+              "terminal, and was not displayed or saved.\n");
+        unlink(p.temp.c_str());
+        return kExitInvalidFile;
+    }
+    std::string shown = work.file("text");
+    rename(p.temp.c_str(), shown.c_str());
+    if (s.console.confirm("\nThis message is marked \"For your eyes only\".  Display now (Y/n)? ",
+                          true)) {
+        showPaged(shown);
+        s.console.confirm("\nPress Enter to clear the screen. ", true);
+        s.say("\033[H\033[2J");
+    }
+    wipeFile(shown);
+    return p.code;
+}
+
+// -m: the plaintext on the screen, then the offer to keep it.
+int showAndOfferSave(Session& s, Plain& p, const std::string& defaultName) {
+    showPaged(p.temp);
+    if (!s.console.batch() && s.console.confirm("\nSave this file permanently (y/N)? ", false)) {
+        auto name = s.console.ask("Enter filename to save file as: [" + defaultName + "]: ");
+        std::string chosen = name && !name->empty() ? *name : defaultName;
+        auto out = confirmOutput(s, chosen);
+        if (out && deliver(s, p.temp, *out)) {
+            s.say("\nPlaintext filename: " + *out + "\n");
+            return p.code;
+        }
+    }
+    unlink(p.temp.c_str());
+    return p.code;
+}
+
+std::string chooseName(Session& s, const InputFile& in, const Plain& p) {
+    if (s.cmd.output)
+        return *s.cmd.output;
+    std::string sender = safeBaseName(p.embedded);
+    if (s.cmd.has('p') && !sender.empty())
+        return sender;
+    return plaintextName(in.path, p.embedded);
+}
+
+// Puts the plaintext where it belongs (file, stdout or screen).
+int placePlaintext(Session& s, const InputFile& in, Plain& p, std::string* placed = nullptr) {
+    std::string name = chooseName(s, in, p);
+    if (p.eyesOnly)
+        return showEyesOnly(s, p);
+    if (s.cmd.has('m'))
+        return showAndOfferSave(s, p, name);
+    auto out = confirmOutput(s, name);
+    if (!out) {
+        unlink(p.temp.c_str());
+        return kExitGeneric;
+    }
+    if (!deliver(s, p.temp, *out)) {
+        s.say("\nCannot write '" + *out + "'.\n");
+        return kExitUnknownFile;
+    }
+    if (*out != "-")
+        s.say("\nPlaintext filename: " + *out + "\n");
+    if (placed)
+        *placed = *out;
+    return p.code;
+}
+
+std::string nearTarget(Session& s) {
+    return s.cmd.output && *s.cmd.output != "-" ? *s.cmd.output : std::string("./x");
+}
+
+int decryptPlain(Session& s, const InputFile& in) {
+    if (in.content == Content::Encrypted)
+        s.say("\nFile is encrypted.  Secret key is required to read it. \n");
+    Plain p = decryptToTemp(s, in.path, nearTarget(s), false);
+    if (failedCode(p.code))
+        return p.code;
+    reportSignature(s, p.result.log);
+    return placePlaintext(s, in, p);
+}
+
+// -d: decrypt only, leaving the signed message as it is.
+int decryptKeepSignature(Session& s, const InputFile& in) {
+    Plain p;
+    if (in.content == Content::Encrypted) {
+        p = decryptToTemp(s, in.path, nearTarget(s), true);
+        if (failedCode(p.code))
+            return p.code;
+    } else {
+        auto temp = makeTempBeside(nearTarget(s));
+        if (!temp || !writeFile(*temp, in.clearSigned ? in.text : in.binary))
+            return kExitUnknownFile;
+        p.temp = *temp;
+    }
+    auto data = readFile(p.temp);
+    if (data && classify(*data) == Content::SignedMessage)
+        s.say("\nThis file has a signature, which will be left in place.\n");
+    if (s.cmd.has('m'))
+        return showAndOfferSave(s, p, plaintextName(in.path, ""));
+    std::string name = s.cmd.output ? *s.cmd.output : plaintextName(in.path, "");
+    auto out = confirmOutput(s, name);
+    if (!out) {
+        unlink(p.temp.c_str());
+        return kExitGeneric;
+    }
+    if (!deliver(s, p.temp, *out))
+        return kExitUnknownFile;
+    if (*out != "-")
+        s.say("\nPlaintext filename: " + *out + "\n");
+    return kExitOk;
+}
+
+// -b: the plaintext and, beside it, the signature certificate.
+int detachSignature(Session& s, const InputFile& in) {
+    TempDir work;
+    std::string signedFile = in.path;
+    std::string signatures;
+    if (in.content == Content::Encrypted) {
+        // One unlocking only: unwrap, then read the signed message.
+        s.say("\nFile is encrypted.  Secret key is required to read it. \n");
+        Plain unwrapped = decryptToTemp(s, in.path, work.file("x"), true);
+        if (failedCode(unwrapped.code))
+            return unwrapped.code;
+        signedFile = unwrapped.temp;
+        signatures = signaturePackets(readFile(signedFile).value_or(""));
+    } else if (in.clearSigned) {
+        if (auto sig = findArmor(in.text, "SIGNATURE"))
+            signatures = sig->data;
+    } else {
+        signatures = signaturePackets(in.binary);
+    }
+    Plain p = decryptToTemp(s, signedFile, nearTarget(s), false);
+    if (failedCode(p.code))
+        return p.code;
+    reportSignature(s, p.result.log);
+    if (signatures.empty())
+        s.say("\nThis file has no signature.\n");
+    std::string textName = chooseName(s, in, p);
+    int code = placePlaintext(s, in, p);
+    if (signatures.empty() || failedCode(code))
+        return code;
+    auto sigName =
+        confirmOutput(s, stripPgpExtension(textName == "-" ? in.path : textName) + ".sig");
+    if (!sigName)
+        return kExitGeneric;
+    s.say("\nWriting signature certificate to '" + *sigName + "'\n");
+    if (!writeFile(*sigName, signatures))
+        return kExitUnknownFile;
+    return code;
+}
+
+int checkDetached(Session& s, const InputFile& in) {
+    s.say("\nFile '" + in.path + "' has signature, but with no text.\n");
+    std::string data;
+    if (s.cmd.operands.size() > 1 && isRegularFile(s.cmd.operands[1]))
+        data = s.cmd.operands[1];
+    else if (isRegularFile(stripPgpExtension(in.path)) && hasPgpExtension(in.path))
+        data = stripPgpExtension(in.path);
+    while (data.empty()) {
+        auto typed =
+            s.console.ask("\nPlease enter filename of material that signature applies to: ");
+        if (!typed || typed->empty()) {
+            s.say("\nNo file to check the signature against.\n");
+            return kExitSignatureCheck;
+        }
+        if (isRegularFile(*typed))
+            data = *typed;
+        else
+            s.say("\nFile '" + *typed + "' does not exist.\n");
+    }
+    s.say("Text is assumed to be in file '" + data + "'.\n");
+    GpgCall call;
+    call.args = {"--verify", "--", in.path, data};
+    GpgResult r = s.gpg().run(call);
+    if (!gpgStarted(s, r))
+        return kExitGeneric;
+    reportSignature(s, r.log);
+    s.say("\nSignature and text are separate.  No output file produced. \n");
+    return verifyExitCode(r.log, r.exitStatus, s.console.batch());
+}
+
+int offerKeyFile(Session& s, const InputFile& in) {
+    GpgCall call;
+    call.captureOutput = true;
+    call.args = {"--with-colons", "--fixed-list-mode", "--show-keys", "--", in.path};
+    GpgResult r = s.gpg().run(call);
+    if (!gpgStarted(s, r))
+        return kExitGeneric;
+    auto keys = parseKeyList(r.output);
+    s.say("\nKey ring: '" + in.path + "'\n" + listingHeader());
+    for (const auto& k : keys)
+        s.say(formatKey(k, false, false, false));
+    if (!s.console.confirm("\nDo you want to add this keyfile to keyring 'pubring.pgp' (y/N)? ",
+                           false))
+        return kExitOk;
+    return addKeyFile(s, in.path, s.home.defaultRing());
+}
+
+} // namespace
+
+int runDecrypt(Session& s) {
+    if (s.cmd.operands.empty()) {
+        s.say("\nNo file name given.\n");
+        return kExitBadArguments;
+    }
+    auto path = findInputFile(s, s.cmd.operands[0], true);
+    if (!path)
+        return kExitFileNotFound;
+    InputFile in = inspect(*path);
+    switch (in.content) {
+    case Content::Unknown:
+        s.say("\nError: '" + in.path + "' is not a ciphertext, signature, or key file.\n");
+        return kExitUnknownFile;
+    case Content::KeyFile:
+        return offerKeyFile(s, in);
+    case Content::DetachedSignature:
+        return checkDetached(s, in);
+    default:
+        break;
+    }
+    if (s.cmd.has('b'))
+        return detachSignature(s, in);
+    if (s.cmd.has('d'))
+        return decryptKeepSignature(s, in);
+    return decryptPlain(s, in);
+}
+
+} // namespace pgpengine

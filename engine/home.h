@@ -1,0 +1,45 @@
+// The PGP home: $PGPPATH, else ~/.pgp. It holds the public ring pubring.pgp
+// (a classic OpenPGP key ring) and, in "gnupg", the GnuPG home private to it
+// (secret keys, trust data, revocation certificates), so that the user's own
+// ~/.gnupg is never read or changed.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace pgpengine {
+
+struct Ring {
+    enum Kind { Public, Secret, File } kind = Public;
+    std::string path;    // absolute; the home's pubring.pgp for Public and Secret
+    std::string display; // as the user named it
+};
+
+class PgpHome {
+public:
+    // Finds or creates the home; nullopt with `error` set when impossible.
+    static std::optional<PgpHome> open(std::string& error);
+
+    const std::string& dir() const { return dir_; }
+    const std::string& gnupgDir() const { return gnupg_; }
+    std::string publicRing() const { return dir_ + "/pubring.pgp"; }
+
+    // A ring named on the command line: relative names are looked up in the
+    // current directory, then in the home; "pubring.pgp" and "secring.pgp"
+    // name the two sides of the home's own rings; no extension adds ".pgp".
+    Ring resolveRing(const std::string& name) const;
+    Ring defaultRing() const;
+
+    // Options that make gpg work on this home and the given ring.
+    std::vector<std::string> gpgOptions(const Ring& ring) const;
+
+private:
+    std::string dir_;
+    std::string gnupg_;
+};
+
+std::string currentDirectory();
+std::string absolutePath(const std::string& path);
+
+} // namespace pgpengine

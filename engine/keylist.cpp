@@ -1,0 +1,182 @@
+#include "engine/keylist.h"
+
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <sstream>
+
+namespace pgpengine {
+namespace {
+
+std::vector<std::string> splitColons(const std::string& line) {
+    std::vector<std::string> f;
+    size_t start = 0;
+    for (;;) {
+        size_t c = line.find(':', start);
+        f.push_back(line.substr(start, c == std::string::npos ? std::string::npos : c - start));
+        if (c == std::string::npos)
+            break;
+        start = c + 1;
+    }
+    f.resize(std::max<size_t>(f.size(), 20));
+    return f;
+}
+
+// gpg writes a colon or other special byte in a user id as \xNN.
+std::string unescape(const std::string& s) {
+    std::string out;
+    for (size_t i = 0; i < s.size(); ++i) {
+        if (s[i] == '\\' && i + 3 < s.size() && s[i + 1] == 'x' && std::isxdigit(s[i + 2]) &&
+            std::isxdigit(s[i + 3])) {
+            out += static_cast<char>(std::strtol(s.substr(i + 2, 2).c_str(), nullptr, 16));
+            i += 3;
+        } else {
+            out += s[i];
+        }
+    }
+    return out;
+}
+
+std::string lower(std::string s) {
+    for (char& c : s)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+KeySignature parseSignature(const std::vector<std::string>& f) {
+    KeySignature s;
+    s.check = f[1].empty() ? 0 : f[1][0];
+    s.keyId = f[4];
+    s.created = std::atol(f[5].c_str());
+    s.userId = unescape(f[9]);
+    s.sigClass = f[10];
+    s.revocation = f[0] == "rev";
+    return s;
+}
+
+} // namespace
+
+std::vector<KeyInfo> parseKeyList(const std::string& colons) {
+    std::vector<KeyInfo> keys;
+    std::istringstream in(colons);
+    std::string line;
+    bool inSubkey = false;
+    bool fprSeen = false;
+    while (std::getline(in, line)) {
+        auto f = splitColons(line);
+        const std::string& type = f[0];
+        if (type == "pub" || type == "sec") {
+            KeyInfo k;
+            k.secret = type == "sec";
+            k.validity = f[1].empty() ? '-' : f[1][0];
+            k.bits = std::atoi(f[2].c_str());
+            k.algorithm = std::atoi(f[3].c_str());
+            k.keyId = f[4];
+            k.created = std::atol(f[5].c_str());
+            k.ownerTrust = f[8].empty() ? '-' : f[8][0];
+            k.capabilities = f[11];
+            keys.push_back(k);
+            inSubkey = false;
+            fprSeen = false;
+        } else if (keys.empty()) {
+            continue;
+        } else if (type == "fpr" && !inSubkey && !fprSeen) {
+            keys.back().fingerprint = f[9];
+            fprSeen = true;
+        } else if (type == "uid") {
+            UserIdInfo u;
+            u.validity = f[1].empty() ? '-' : f[1][0];
+            u.revoked = u.validity == 'r';
+            u.text = unescape(f[9]);
+            keys.back().userIds.push_back(u);
+            inSubkey = false;
+        } else if (type == "sub" || type == "ssb") {
+            inSubkey = true;
+            if (f[11].find('e') != std::string::npos)
+                keys.back().hasEncryptionSubkey = true;
+        } else if ((type == "sig" || type == "rev") && !inSubkey) {
+            if (keys.back().userIds.empty())
+                keys.back().directSignatures.push_back(parseSignature(f));
+            else
+                keys.back().userIds.back().signatures.push_back(parseSignature(f));
+        }
+    }
+    return keys;
+}
+
+bool keyMatches(const KeyInfo& key, const std::string& pattern) {
+    std::string p = lower(pattern);
+    if (p.size() > 2 && p.compare(0, 2, "0x") == 0) {
+        std::string hex = p.substr(2);
+        std::string fpr = lower(key.fingerprint.empty() ? key.keyId : key.fingerprint);
+        return hex.size() <= fpr.size() &&
+               fpr.compare(fpr.size() - hex.size(), hex.size(), hex) == 0;
+    }
+    for (const auto& u : key.userIds)
+        if (lower(u.text).find(p) != std::string::npos)
+            return true;
+    return false;
+}
+
+std::string pgpDate(long seconds) {
+    time_t t = static_cast<time_t>(seconds);
+    struct tm tm;
+    gmtime_r(&t, &tm);
+    char buf[48];
+    std::snprintf(buf, sizeof buf, "%04d/%02d/%02d", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday);
+    return buf;
+}
+
+std::string pgpFingerprint(const std::string& hex) {
+    std::string out;
+    for (size_t i = 0; i < hex.size(); i += 4) {
+        if (i)
+            out += i == hex.size() / 2 ? "  " : " ";
+        out += hex.substr(i, 4);
+    }
+    return out;
+}
+
+std::string listingHeader() {
+    return "Type Bits/KeyID    Date       User ID\n";
+}
+
+std::string formatKey(const KeyInfo& key, bool signatures, bool fingerprint, bool checked) {
+    char head[64];
+    std::string type = key.secret ? "sec" : "pub";
+    if (key.disabled())
+        type += "@";
+    std::snprintf(head, sizeof head, "%-4s %4d/%s %s ", type.c_str(), key.bits,
+                  key.shortId().c_str(), pgpDate(key.created).c_str());
+    std::string out = head;
+    const std::string indent(30, ' ');
+    bool first = true;
+    if (key.revoked()) {
+        out += "*** KEY REVOKED ***\n";
+        first = false;
+    }
+    for (const auto& u : key.userIds) {
+        out += (first ? "" : indent) + u.text + "\n";
+        if (first && fingerprint)
+            out += "          Key fingerprint = " + pgpFingerprint(key.fingerprint) + "\n";
+        first = false;
+        if (!signatures)
+            continue;
+        for (const auto& s : u.signatures) {
+            std::string mark = "sig";
+            if (checked)
+                mark += s.check == '!' ? "!" : s.check == '-' ? "*" : s.check == '?' ? "?" : "%";
+            char line[64];
+            std::string id = s.keyId.size() >= 8 ? s.keyId.substr(s.keyId.size() - 8) : s.keyId;
+            std::snprintf(line, sizeof line, "%-4s      %s             ", mark.c_str(), id.c_str());
+            std::string who = s.userId.empty() ? "(Unknown signator, can't be checked)" : s.userId;
+            out += line + who + "\n";
+        }
+    }
+    if (first)
+        out += "\n";
+    return out;
+}
+
+} // namespace pgpengine

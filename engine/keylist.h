@@ -1,0 +1,64 @@
+// Keys as gpg lists them with --with-colons, and PGP 2.x's way of showing
+// and matching them.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace pgpengine {
+
+struct KeySignature {
+    std::string keyId;  // 16 hex digits
+    std::string userId; // of the signer, when known
+    long created = 0;
+    char check = 0; // with --check-sigs: '!' good, '-' bad, '?' no key, '%' error
+    std::string sigClass;
+    bool revocation = false;
+};
+
+struct UserIdInfo {
+    std::string text;
+    char validity = '-';
+    bool revoked = false;
+    std::vector<KeySignature> signatures;
+};
+
+struct KeyInfo {
+    bool secret = false;
+    std::string fingerprint;
+    std::string keyId;
+    int bits = 0;
+    int algorithm = 0;
+    long created = 0;
+    char validity = '-';
+    char ownerTrust = '-';
+    std::string capabilities;
+    std::vector<UserIdInfo> userIds;
+    std::vector<KeySignature> directSignatures; // revocations of the key itself
+    bool hasEncryptionSubkey = false;
+
+    bool disabled() const { return capabilities.find('D') != std::string::npos; }
+    bool revoked() const { return validity == 'r'; }
+    bool expired() const { return validity == 'e'; }
+    bool canEncrypt() const { return capabilities.find('E') != std::string::npos; }
+    bool fullyValid() const { return validity == 'f' || validity == 'u'; }
+    std::string primaryUserId() const { return userIds.empty() ? "" : userIds[0].text; }
+    std::string shortId() const {
+        return keyId.size() >= 8 ? keyId.substr(keyId.size() - 8) : keyId;
+    }
+};
+
+std::vector<KeyInfo> parseKeyList(const std::string& colons);
+
+// PGP's matching: a key id "0x..." (any length up to the fingerprint), or a
+// case-insensitive part of a user id.
+bool keyMatches(const KeyInfo& key, const std::string& pattern);
+
+std::string pgpDate(long seconds);                  // 1994/07/17
+std::string pgpFingerprint(const std::string& hex); // groups of four
+
+// One key in PGP's listing form; `signatures` and `fingerprint` as in -kvv/-kvc.
+std::string formatKey(const KeyInfo& key, bool signatures, bool fingerprint, bool checked);
+std::string listingHeader();
+
+} // namespace pgpengine

@@ -1,0 +1,39 @@
+// PGP 2.x's file naming on Unix: only .pgp, .asc and .sig count as
+// extensions; outputs get them added, decrypted files lose them.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace pgpengine {
+
+enum class OutputKind { Cipher, Armor, Signature };
+
+bool hasPgpExtension(const std::string& name);
+bool hasAnyExtension(const std::string& name); // a dot in the last path component
+std::string stripPgpExtension(const std::string& name);
+
+// The name an encryption or signing of `input` writes: letter.txt gives
+// letter.txt.pgp, letter.asc gives letter.pgp.
+std::string outputName(const std::string& input, OutputKind kind);
+
+// The name a decryption of `input` writes; `embedded` is the literal packet's
+// name, used when the input carries no PGP extension.
+std::string plaintextName(const std::string& input, const std::string& embedded);
+
+// An input named without extension is looked up as given, then as .asc, .pgp, .sig.
+std::optional<std::string> findInput(const std::string& name,
+                                     const std::function<bool(const std::string&)>& exists);
+
+// Key files and rings named without an extension get one added.
+std::string withDefaultExtension(const std::string& name, const char* extension);
+
+// A sender's file name reduced to a plain name in the current directory, or
+// empty when nothing safe is left ("..", "/", control characters).
+std::string safeBaseName(const std::string& embedded);
+
+std::string baseName(const std::string& path);
+std::string dirName(const std::string& path);
+
+} // namespace pgpengine

@@ -25,7 +25,7 @@ TCluster::TCluster(const TRect& bounds, TSItem* aStrings) : TView(bounds) {
 // Columns are as high as the view; each is as wide as its longest text
 // plus the icon and a gap.
 int TCluster::column(int item) const {
-    if (item < size.y)
+    if (item < size.y || size.y <= 0)
         return 0;
     int width = 0, col = -(textOffset + 1);
     for (int i = 0; i <= item; i++) {

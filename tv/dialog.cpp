@@ -15,14 +15,8 @@ void TDialog::putCommand(TEvent& event, ushort what, ushort command) {
     clearEvent(event);
 }
 
+// The close icon of a modal dialog already gives cmCancel in TWindow.
 void TDialog::handleEvent(TEvent& event) {
-    // The close icon of a modal dialog cancels it instead of closing it.
-    if (event.what == evCommand && event.message.command == cmClose && (state & sfModal) &&
-        (event.message.infoPtr == nullptr || event.message.infoPtr == this)) {
-        putCommand(event, evCommand, cmCancel);
-        return;
-    }
-
     TWindow::handleEvent(event);
 
     switch (event.what) {

@@ -1,0 +1,75 @@
+#include "engine/armor.h"
+#include "engine/keylist.h"
+
+#include <gtest/gtest.h>
+
+using namespace pgpengine;
+
+TEST(Armor, RoundTripOfAllByteValues) {
+    std::string data;
+    for (int i = 0; i < 256 * 3 + 1; ++i)
+        data += static_cast<char>(i & 0xff);
+    std::string text = armor(data, "MESSAGE");
+    EXPECT_EQ(text.rfind("-----BEGIN PGP MESSAGE-----\n", 0), 0u);
+    auto block = findArmor("some words before\n" + text);
+    ASSERT_TRUE(block);
+    EXPECT_EQ(block->label, "MESSAGE");
+    EXPECT_EQ(block->data, data);
+}
+
+TEST(Armor, FindsLabelledBlockAndClearSignedText) {
+    std::string clear = "-----BEGIN PGP SIGNED MESSAGE-----\nHash: SHA256\n\nhello\n" +
+                        armor("sigbytes", "SIGNATURE");
+    auto first = findArmor(clear);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->label, "SIGNED MESSAGE");
+    auto sig = findArmor(clear, "SIGNATURE");
+    ASSERT_TRUE(sig);
+    EXPECT_EQ(sig->data, "sigbytes");
+    EXPECT_FALSE(findArmor("no armour here"));
+}
+
+namespace {
+const char kListing[] = "tru::1:1797745918:0:3:1:5\n"
+                        "pub:u:1024:1:4CAC0817F0D3F45D:1797745916:::u:::scESC::::::23::0:\n"
+                        "fpr:::::::::C0708EB9912639306CC24AD44CAC0817F0D3F45D:\n"
+                        "uid:u::::1797745916::61921AEB::Alice \\x3a Smith <a@x>::::::::::0:\n"
+                        "sig:!::1:4CAC0817F0D3F45D:1797745916::::Alice <a@x>:13x::C07:::10:\n"
+                        "sig:?::1:1111222233334444:1797745999::::::10x::::::10:\n"
+                        "sub:u:1024:1:D311EECBA0E580E2:1797745922::::::e::::::23:\n"
+                        "fpr:::::::::9EA98479C8AF19146E7BB485D311EECBA0E580E2:\n"
+                        "pub:-:2048:1:ABCDEF0123456789:1797745000:::-:::scD::::::23::0:\n"
+                        "fpr:::::::::00000000000000000000000000ABCDEF0123456789:\n"
+                        "uid:-::::1797745000::ABC::Bob <bob@y>::::::::::0:\n";
+}
+
+TEST(KeyList, ParsesColonsAndMatchesAsPgp) {
+    auto keys = parseKeyList(kListing);
+    ASSERT_EQ(keys.size(), 2u);
+    const KeyInfo& a = keys[0];
+    EXPECT_EQ(a.fingerprint, "C0708EB9912639306CC24AD44CAC0817F0D3F45D");
+    EXPECT_EQ(a.shortId(), "F0D3F45D");
+    EXPECT_EQ(a.primaryUserId(), "Alice : Smith <a@x>");
+    ASSERT_EQ(a.userIds[0].signatures.size(), 2u);
+    EXPECT_EQ(a.userIds[0].signatures[1].check, '?');
+    EXPECT_TRUE(a.canEncrypt());
+    EXPECT_TRUE(a.fullyValid());
+    EXPECT_TRUE(keys[1].disabled());
+    EXPECT_TRUE(keyMatches(a, "SMITH"));
+    EXPECT_TRUE(keyMatches(a, "0xF0D3F45D"));
+    EXPECT_TRUE(keyMatches(a, "0x4cac0817f0d3f45d"));
+    EXPECT_FALSE(keyMatches(a, "bob"));
+    EXPECT_FALSE(keyMatches(a, "0x12345678"));
+}
+
+TEST(KeyList, PgpListingForm) {
+    auto keys = parseKeyList(kListing);
+    std::string text = formatKey(keys[0], true, true, true);
+    EXPECT_NE(text.find("pub  1024/F0D3F45D 2026/12/20 Alice : Smith <a@x>\n"), std::string::npos);
+    EXPECT_NE(text.find("Key fingerprint = C070 8EB9 9126 3930 6CC2  4AD4 4CAC 0817 F0D3 F45D"),
+              std::string::npos);
+    EXPECT_NE(text.find("sig!      F0D3F45D"), std::string::npos);
+    EXPECT_NE(text.find("sig?      33334444"), std::string::npos);
+    EXPECT_NE(formatKey(keys[1], false, false, false).find("pub@"), std::string::npos);
+    EXPECT_EQ(pgpDate(0), "1970/01/01");
+}

@@ -1,0 +1,107 @@
+#include "engine/cmdline.h"
+
+#include <gtest/gtest.h>
+
+using namespace pgpengine;
+
+namespace {
+
+ParseResult parse(std::vector<std::string> words) {
+    return parseCommandLine(words);
+}
+
+struct LineCase {
+    std::vector<std::string> words;
+    std::string letters;
+    char keyCommand;
+    std::vector<std::string> operands;
+    std::string userId; // "" = none
+    std::string output; // "" = none
+};
+
+class CommandLineTable : public ::testing::TestWithParam<LineCase> {};
+
+TEST_P(CommandLineTable, ParsesAsPgp2Did) {
+    const LineCase& c = GetParam();
+    ParseResult r = parse(c.words);
+    ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_EQ(r.line.letters, c.letters);
+    EXPECT_EQ(r.line.keyCommand, c.keyCommand);
+    EXPECT_EQ(r.line.operands, c.operands);
+    EXPECT_EQ(r.line.userId.value_or(""), c.userId);
+    EXPECT_EQ(r.line.output.value_or(""), c.output);
+}
+
+// The lines the shell composes, after the splitter has made words of them.
+INSTANTIATE_TEST_SUITE_P(
+    ShellLines, CommandLineTable,
+    ::testing::Values(
+        LineCase{{"-eawtm", "f.txt", "bob"}, "eawtm", 0, {"f.txt", "bob"}, "", ""},
+        LineCase{{"-es", "f.txt", "bob", "-u", "alice"}, "es", 0, {"f.txt", "bob"}, "alice", ""},
+        LineCase{{"-esbwm", "f", "Bob", "Smith", "-u", "Al"},
+                 "esbwm",
+                 0,
+                 {"f", "Bob", "Smith"},
+                 "Al",
+                 ""},
+        LineCase{{"-c", "f.txt"}, "c", 0, {"f.txt"}, "", ""},
+        LineCase{{"f.pgp", "-o", "out.txt", "+FORCE"}, "", 0, {"f.pgp"}, "", "out.txt"},
+        LineCase{{"-pmd", "f.pgp"}, "pmd", 0, {"f.pgp"}, "", ""},
+        LineCase{{"-sba", "f", "-u", "alice"}, "sba", 0, {"f"}, "alice", ""},
+        LineCase{{"-kvv", "alice", "pubring.pgp"}, "", 'V', {"alice", "pubring.pgp"}, "", ""},
+        LineCase{{"-kvc", "alice", "secring.pgp"}, "c", 'v', {"alice", "secring.pgp"}, "", ""},
+        LineCase{{"-krs", "alice", "pubring.pgp"}, "s", 'r', {"alice", "pubring.pgp"}, "", ""},
+        LineCase{{"-kxa", "alice", "ALICE.ASC", "pubring.pgp"},
+                 "a",
+                 'x',
+                 {"alice", "ALICE.ASC", "pubring.pgp"},
+                 "",
+                 ""},
+        LineCase{{"-kg", "+FORCE"}, "", 'g', {}, "", ""},
+        LineCase{{"-ks", "bob", "-u", "alice"}, "", 's', {"bob"}, "alice", ""},
+        // Case-insensitive letters, any order, options after files.
+        LineCase{{"f.txt", "-EA", "bob", "-U", "me"}, "ea", 0, {"f.txt", "bob"}, "me", ""},
+        LineCase{{"-k", "-v", "x"}, "", 'v', {"x"}, "", ""},
+        // -o takes the next word even when it looks like an option.
+        LineCase{{"f.pgp", "-o", "-rf"}, "", 0, {"f.pgp"}, "", "-rf"},
+        LineCase{{"-ualice", "-s", "f"}, "s", 0, {"f"}, "alice", ""},
+        LineCase{{"--", "-e"}, "", 0, {"-e"}, "", ""}));
+
+TEST(CommandLine, PlusOptionsByUniquePrefixAndValue) {
+    ParseResult r = parse({"-e", "+batch", "+f=on", "x"});
+    ASSERT_TRUE(r.ok);
+    EXPECT_TRUE(r.line.batch);
+    EXPECT_TRUE(r.line.force);
+    r = parse({"+BATCHMODE=OFF", "+FoRcE", "x"});
+    ASSERT_TRUE(r.ok);
+    EXPECT_FALSE(r.line.batch);
+    EXPECT_TRUE(r.line.force);
+    r = parse({"+armor=on", "+textmode", "+myname=alice", "x"});
+    ASSERT_TRUE(r.ok);
+    EXPECT_TRUE(r.line.armor());
+    EXPECT_TRUE(r.line.textMode());
+    EXPECT_EQ(r.line.myName.value_or(""), "alice");
+}
+
+TEST(CommandLine, RejectsWhatPgpRejected) {
+    for (std::vector<std::string> words : std::vector<std::vector<std::string>>{
+             {"-q", "f"},           // unknown letter
+             {"+b", "f"},           // ambiguous: BAKRING, BATCHMODE
+             {"+nosuch", "f"},      // unknown keyword
+             {"+force=maybe", "f"}, // not on/off
+             {"-u"},                // -u without its word
+             {"-z", "secret", "f"}, // pass phrase on the command line
+         }) {
+        ParseResult r = parse(words);
+        EXPECT_FALSE(r.ok) << words[0];
+        EXPECT_FALSE(r.error.empty());
+    }
+}
+
+TEST(CommandLine, HelpAndVersion) {
+    EXPECT_TRUE(parse({"--help"}).line.help);
+    EXPECT_TRUE(parse({"-h"}).line.help);
+    EXPECT_TRUE(parse({"--version"}).line.version);
+}
+
+} // namespace

@@ -114,7 +114,8 @@ TStatusItem* TStatusLine::itemAt(TPoint mouse) {
 }
 
 // Follows the mouse until the button is released; the item under it then
-// issues its command. Releasing elsewhere issues nothing.
+// issues its command. Released elsewhere, the event stays the release, so
+// that an open menu sees a click outside itself and closes.
 void TStatusLine::trackClick(TEvent& event) {
     TStatusItem* under = nullptr;
     do {
@@ -131,8 +132,6 @@ void TStatusLine::trackClick(TEvent& event) {
     }
     if (under && commandEnabled(under->command))
         event = TEvent::command(under->command);
-    else
-        clearEvent(event);
 }
 
 void TStatusLine::handleEvent(TEvent& event) {

@@ -332,8 +332,38 @@ TEST_F(MenusTest, ClickOutsideClosesEverythingAndPicksNothing) {
         EXPECT_TRUE(desktopShownAt(1));
         EXPECT_EQ(hb->attr(7, 0), 0x70);
     });
+    // And so does a click on the status line beside its items.
+    hb->click({14, 0});
+    hb->click({60, 24});
+    hb->check([&] {
+        EXPECT_TRUE(desktopShownAt(1));
+        EXPECT_EQ(hb->attr(13, 0), 0x70);
+    });
     run();
     EXPECT_TRUE(picked().empty());
+}
+
+TEST_F(MenusTest, AClickOnAStatusItemClosesTheMenuAndIssuesItsCommand) {
+    hb->key(kbAltF);
+    hb->click({3, 24});
+    app->run();
+    EXPECT_EQ(issued, std::vector<ushort>{cmQuit});
+    EXPECT_TRUE(hb->idle());
+}
+
+TEST(EmptyMenuBar, DrawsABlankRowAndIgnoresKeysAndClicks) {
+    THeadlessBackend* hb = THeadlessBackend::install();
+    TApplication app;
+    hb->key(kbAltF);
+    hb->click({2, 0});
+    hb->check([&] {
+        EXPECT_EQ(hb->row(0), std::string(80, ' '));
+        EXPECT_EQ(hb->attr(2, 0), 0x70);
+        EXPECT_EQ(hb->text(0, 1, 4), "░░░░");
+    });
+    hb->key(kbAltX);
+    app.run();
+    EXPECT_TRUE(hb->idle());
 }
 
 // A dialog that ends on Esc and records the commands it is given.

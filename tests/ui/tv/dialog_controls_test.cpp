@@ -200,6 +200,50 @@ TEST_F(DefaultButtonTest, AClickOnTheShadowOrReleasedOutsideDoesNotPress) {
     EXPECT_EQ(run(d), cmYes);
 }
 
+// Records the broadcasts it hears and ends the dialog on the one it waits
+// for.
+class BroadcastProbe : public TView {
+public:
+    BroadcastProbe(const TRect& r, ushort aCommand) : TView(r), command(aCommand) {
+        eventMask |= evBroadcast;
+    }
+    void handleEvent(TEvent& e) override {
+        TView::handleEvent(e);
+        if (e.what == evBroadcast && e.message.command == command) {
+            sender = e.message.infoPtr;
+            clearEvent(e);
+            endModal(cmOK);
+        }
+    }
+    ushort command;
+    void* sender = nullptr;
+};
+
+TEST_F(ControlsTest, ButtonFlagsBroadcastLeftJustifyAndDisabledButtonsStayUp) {
+    TDialog* d = dialog(TRect(10, 2, 60, 14));
+    auto* broadcaster = new TButton(TRect(2, 2, 16, 4), "~B~roadcast", 100, bfBroadcast);
+    auto* left = new TButton(TRect(2, 5, 16, 7), "~L~eft", cmYes, bfLeftJust);
+    auto* off = new TButton(TRect(2, 8, 16, 10), "~D~isabled", cmNo, bfNormal);
+    auto* probe = new BroadcastProbe(TRect(20, 2, 21, 3), 100);
+    off->setState(sfDisabled, True);
+    d->insert(broadcaster);
+    d->insert(left);
+    d->insert(off);
+    d->insert(probe);
+    hb->check([&] {
+        EXPECT_EQ(rowOf(d, left, 0), "  Left       ▄");
+        EXPECT_EQ(attrOf(d, off, 1), 0x78);
+        EXPECT_EQ(attrOf(d, off, 4), 0x78);
+    });
+    hb->key(kbAltD); // a disabled button ignores its hot key
+    hb->key(kbTab);
+    hb->key(kbTab);
+    hb->check([&] { EXPECT_EQ(d->current, broadcaster) << "Tab passes a disabled button by"; });
+    hb->key(kbAltB);
+    EXPECT_EQ(run(d), cmOK);
+    EXPECT_EQ(probe->sender, broadcaster);
+}
+
 // The key ring dialog's case: a radio item and a button share a letter.
 class SharedHotKeyTest : public ControlsTest {
 protected:
@@ -298,6 +342,21 @@ TEST_F(ControlsTest, ALabelLightsWithItsControlAndItsHotKeysFocusIt) {
     hb->check([&] { EXPECT_EQ(d->current, first); });
     hb->click(screenPos(d, label, TPoint(3, 0)));
     hb->check([&] { EXPECT_EQ(d->current, second); });
+    hb->key(kbEsc);
+    EXPECT_EQ(run(d), cmCancel);
+}
+
+TEST_F(ControlsTest, ALabelIsLitWhenItsControlHasTheFocusAsTheDialogOpens) {
+    TDialog* d = dialog(TRect(10, 2, 50, 10));
+    auto* input = new TMaskedInputLine(TRect(2, 3, 38, 4), 128);
+    auto* label = new TLabel(TRect(1, 2, 29, 3), "~P~lease enter Password", input);
+    d->insert(input);
+    d->insert(label);
+    hb->check([&] {
+        EXPECT_TRUE(label->light);
+        EXPECT_EQ(attrOf(d, label, 2), 0x7F);
+        EXPECT_EQ(attrOf(d, label, 1), 0x7E);
+    });
     hb->key(kbEsc);
     EXPECT_EQ(run(d), cmCancel);
 }

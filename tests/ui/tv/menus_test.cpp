@@ -383,6 +383,7 @@ TEST_F(MenusTest, AModalDialogKeepsMenuKeysFromFiring) {
     hb->key(kbF3);
     hb->key(kbCtrlIns);
     hb->key(kbAltF);
+    hb->click({2, 0});
     hb->check([&] {
         EXPECT_EQ(hb->attr(1, 0), 0x70);
         EXPECT_TRUE(desktopShownAt(2));

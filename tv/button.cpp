@@ -132,9 +132,11 @@ void TButton::handleEvent(TEvent& event) {
 }
 
 // Shows the button down while the mouse is held on it; it is pressed when
-// the button is released on it.
+// the button is released on it. The right shadow column counts here, since
+// a pressed face covers it.
 void TButton::trackMouse(TEvent& event) {
     TRect clickRect = getExtent();
+    clickRect.a.x++;
     clickRect.b.y--;
     Boolean down = False;
     do {
@@ -179,8 +181,6 @@ void TButton::press() {
 
 void TButton::setState(ushort aState, Boolean enable) {
     TView::setState(aState, enable);
-    if (aState & (sfSelected | sfActive))
-        drawView();
     if (aState & sfFocused)
         makeDefault(enable);
 }

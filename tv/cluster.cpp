@@ -77,12 +77,6 @@ void TCluster::drawBox(const char* icon, char32_t marker) {
     setCursor(column(sel) + markerOffset, row(sel));
 }
 
-void TCluster::setState(ushort aState, Boolean enable) {
-    TView::setState(aState, enable);
-    if (aState & (sfSelected | sfFocused))
-        drawView();
-}
-
 ushort TCluster::dataSize() {
     return sizeof(ushort);
 }

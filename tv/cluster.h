@@ -16,7 +16,6 @@ public:
     TCluster(const TRect& bounds, TSItem* aStrings);
 
     void handleEvent(TEvent& event) override;
-    void setState(ushort aState, Boolean enable) override;
     ushort dataSize() override;
     void getData(void* rec) override;
     void setData(void* rec) override;

@@ -420,7 +420,9 @@ struct WrapCase {
     std::vector<int> indents;
 };
 
-TEST(StaticTextWrap, WrapsAtWordsCutsLongWordsAndCentresMarkedLines) {
+// In the fixture: cell widths come from the locale that the application
+// sets up.
+TEST_F(ControlsTest, StaticTextWrapsAtWordsCutsLongWordsAndCentresMarkedLines) {
     const std::vector<WrapCase> cases = {
         {"Velum V1.0", 32, {"Velum V1.0"}, {0}},
         {"one two three four", 9, {"one two", "three", "four"}, {0, 0, 0}},

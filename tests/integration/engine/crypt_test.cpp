@@ -1,0 +1,270 @@
+// Encryption, decryption, signatures and their file handling, end to end.
+#include "harness.h"
+
+using namespace enginetest;
+
+namespace {
+
+Options withPass(const std::string& pass, const std::string& input = "") {
+    Options o;
+    o.env["PGPPASS"] = pass;
+    o.input = input;
+    return o;
+}
+
+} // namespace
+
+TEST_F(EngineTest, EncryptDecryptRoundTripsBinaryAndArmoured) {
+    std::string data = randomBytes(70000, 1);
+    writeAll(path("data.bin"), data);
+    Result e = pgp({"-e", "data.bin", "alice"});
+    ASSERT_EQ(e.code, 0) << e.all();
+    EXPECT_NE(e.out.find("Ciphertext file: data.bin.pgp"), std::string::npos);
+    Result ea = pgp({"-ea", "data.bin", "alice"});
+    ASSERT_EQ(ea.code, 0) << ea.all();
+    EXPECT_EQ(readAll(path("data.bin.asc")).rfind("-----BEGIN PGP MESSAGE-----", 0), 0u);
+
+    Result d = pgp({"data.bin.pgp", "-o", "back.bin"}, withPass(kAlicePass));
+    ASSERT_EQ(d.code, 0) << d.all();
+    EXPECT_EQ(readAll(path("back.bin")), data);
+    // No option and no extension: data.bin is looked up as data.bin.asc; the
+    // output, data.bin, exists, and +force overwrites it.
+    Result d2 = pgp({"data.bin", "+force"}, withPass(kAlicePass));
+    ASSERT_EQ(d2.code, 0) << d2.all();
+    EXPECT_EQ(readAll(path("data.bin")), data);
+}
+
+TEST_F(EngineTest, PassPhraseTypedWithoutPgppassAndRetried) {
+    writeAll(path("f.txt"), "text\n");
+    ASSERT_EQ(pgp({"-e", "f.txt", "alice"}).code, 0);
+    Result d = pgp({"f.txt.pgp", "-o", "out.txt"}, std::string("wrong\n") + kAlicePass + "\n");
+    ASSERT_EQ(d.code, 0) << d.all();
+    EXPECT_NE(d.out.find("Error: Bad pass phrase."), std::string::npos);
+    EXPECT_NE(d.out.find("Enter pass phrase:"), std::string::npos);
+    EXPECT_EQ(readAll(path("out.txt")), "text\n");
+}
+
+TEST_F(EngineTest, SignAndEncryptThenDecryptReportsGoodSignature) {
+    writeAll(path("letter.txt"), "Dear Bob,\nhello.\n");
+    Result e = pgp({"-es", "letter.txt", "alice", "-u", "alice"}, withPass(kAlicePass));
+    ASSERT_EQ(e.code, 0) << e.all();
+    Result d = pgp({"letter.txt.pgp", "-o", "plain.txt"}, withPass(kAlicePass));
+    ASSERT_EQ(d.code, 0) << d.all();
+    EXPECT_NE(d.out.find("Good signature from user \"Alice Test <alice@example.org>\""),
+              std::string::npos);
+    EXPECT_EQ(readAll(path("plain.txt")), "Dear Bob,\nhello.\n");
+}
+
+TEST_F(EngineTest, TextModeAndWipe) {
+    writeAll(path("notes.txt"), "line 1\nline 2\n");
+    Result e = pgp({"-eatw", "notes.txt", "alice"});
+    ASSERT_EQ(e.code, 0) << e.all();
+    EXPECT_NE(e.out.find("Transport armor file: notes.txt.asc"), std::string::npos);
+    EXPECT_NE(e.out.find("wiped and deleted"), std::string::npos);
+    EXPECT_FALSE(fileExists(path("notes.txt")));
+    Result d = pgp({"notes.txt.asc"}, withPass(kAlicePass));
+    ASSERT_EQ(d.code, 0) << d.all();
+    EXPECT_EQ(readAll(path("notes.txt")), "line 1\nline 2\n");
+    // "t" on binary data falls back to binary with a note.
+    writeAll(path("bin"), std::string("\0\1\2\3", 4));
+    Result b = pgp({"-et", "bin", "alice"});
+    EXPECT_EQ(b.code, 0);
+    EXPECT_NE(b.out.find("is not a pure text file"), std::string::npos);
+}
+
+TEST_F(EngineTest, EyesOnlyIsShownOnATerminalAndNeverSaved) {
+    writeAll(path("secret.txt"), "for your eyes\n");
+    ASSERT_EQ(pgp({"-em", "secret.txt", "alice"}).code, 0);
+    // Without a terminal it is refused, and nothing is written.
+    Result refused = pgp({"secret.txt.pgp"}, withPass(kAlicePass));
+    EXPECT_NE(refused.code, 0);
+    EXPECT_NE(refused.out.find("For your eyes only"), std::string::npos);
+    EXPECT_FALSE(fileExists(path("secret.txt")));
+    Result shown = pgpOnTerminal({"-m", "secret.txt.pgp"},
+                              {{"Display now (Y/n)?", "y"}, {"clear the screen", ""}},
+                              {{"PGPPASS", kAlicePass}});
+    EXPECT_EQ(shown.code, 0) << shown.out;
+    EXPECT_NE(shown.out.find("for your eyes"), std::string::npos);
+    EXPECT_FALSE(fileExists(path("secret.txt")));
+    // Binary data cannot be display-only.
+    writeAll(path("bin"), std::string("\0\1\2", 3));
+    EXPECT_EQ(pgp({"-em", "bin", "alice"}).code, 1);
+}
+
+TEST_F(EngineTest, PassPhraseIsNotEchoedOnTheTerminal) {
+    writeAll(path("f.txt"), "terminal\n");
+    ASSERT_EQ(pgp({"-e", "f.txt", "alice"}).code, 0);
+    Result r = pgpOnTerminal({"f.txt.pgp", "-o", "out.txt"}, {{"Enter pass phrase:", kAlicePass}});
+    EXPECT_EQ(r.code, 0) << r.out;
+    EXPECT_EQ(r.out.find(kAlicePass), std::string::npos) << r.out;
+    EXPECT_EQ(readAll(path("out.txt")), "terminal\n");
+}
+
+TEST_F(EngineTest, ConventionalEncryptionIgnoresPgppass) {
+    std::string data = randomBytes(5000, 2);
+    writeAll(path("c.bin"), data);
+    Result c = pgp({"-c", "c.bin"}, withPass(kAlicePass, "sym pass\nsym pass\n"));
+    ASSERT_EQ(c.code, 0) << c.all();
+    EXPECT_NE(c.out.find("Enter same pass phrase again"), std::string::npos);
+    // PGPPASS (Alice's) does not open it; the typed pass phrase does.
+    Result d = pgp({"c.bin.pgp", "-o", "c.out"}, withPass(kAlicePass, "sym pass\n"));
+    ASSERT_EQ(d.code, 0) << d.all();
+    EXPECT_EQ(readAll(path("c.out")), data);
+    Result wrong = pgp({"c.bin.pgp", "-o", "c.out2", "+batchmode"}, withPass("sym pass"));
+    EXPECT_EQ(wrong.code, 32) << wrong.all();
+    Result batch = pgp({"-c", "c.bin", "-o", "c2.pgp", "+batchmode"});
+    EXPECT_EQ(batch.code, 22);
+}
+
+TEST_F(EngineTest, SignedMessagesClearSignaturesAndTampering) {
+    writeAll(path("memo.txt"), "Meeting at noon.\n");
+    ASSERT_EQ(pgp({"-s", "memo.txt", "-u", "alice"}, withPass(kAlicePass)).code, 0);
+    ASSERT_EQ(pgp({"-sat", "memo.txt"}, withPass(kAlicePass)).code, 0);
+    EXPECT_EQ(readAll(path("memo.txt.asc")).rfind("-----BEGIN PGP SIGNED MESSAGE-----", 0), 0u);
+    for (const char* signedFile : {"memo.txt.pgp", "memo.txt.asc"}) {
+        Result check = pgp({signedFile, "-o", "checked.txt", "+force"});
+        EXPECT_EQ(check.code, 0) << check.all();
+        EXPECT_NE(check.out.find("Good signature"), std::string::npos) << signedFile;
+        EXPECT_EQ(readAll(path("checked.txt")), "Meeting at noon.\n");
+    }
+    std::string clear = readAll(path("memo.txt.asc"));
+    clear.replace(clear.find("noon"), 4, "nine");
+    writeAll(path("forged.asc"), clear);
+    Result bad = pgp({"forged.asc"});
+    EXPECT_EQ(bad.code, 0) << bad.all(); // PGP 2.x: reported, but not a failure
+    EXPECT_NE(bad.out.find("WARNING: Bad signature"), std::string::npos);
+    EXPECT_TRUE(fileExists(path("forged")));
+    EXPECT_EQ(pgp({"forged.asc", "-o", "f2", "+batchmode"}).code, 1);
+}
+
+TEST_F(EngineTest, DetachedSignatures) {
+    std::string data = randomBytes(3000, 3);
+    writeAll(path("prog.bin"), data);
+    Result sb = pgp({"-sb", "prog.bin", "-u", "alice"}, withPass(kAlicePass));
+    ASSERT_EQ(sb.code, 0) << sb.all();
+    EXPECT_NE(sb.out.find("Signature file: prog.bin.sig"), std::string::npos);
+    ASSERT_EQ(pgp({"-sba", "prog.bin"}, withPass(kAlicePass)).code, 0);
+    Result check = pgp({"prog.bin.sig"});
+    EXPECT_EQ(check.code, 0);
+    EXPECT_NE(check.out.find("Good signature"), std::string::npos);
+    EXPECT_NE(check.out.find("No output file produced"), std::string::npos);
+    // The data file as second argument; an armoured signature too.
+    writeAll(path("copy.bin"), data);
+    EXPECT_NE(pgp({"prog.bin.asc", "copy.bin"}).out.find("Good signature"), std::string::npos);
+    data[10] ^= 1;
+    writeAll(path("copy.bin"), data);
+    Result bad = pgp({"prog.bin.sig", "copy.bin"});
+    EXPECT_NE(bad.out.find("Bad signature"), std::string::npos);
+    EXPECT_EQ(bad.code, 0);
+    EXPECT_EQ(pgp({"prog.bin.sig", "copy.bin", "+batchmode"}).code, 1);
+    // No data file: asked for; in batch mode exit 30.
+    writeAll(path("lonely.sig"), readAll(path("prog.bin.sig")));
+    EXPECT_EQ(pgp({"lonely.sig", "+batchmode"}).code, 30);
+    Result asked = pgp({"lonely.sig"}, "prog.bin\n");
+    EXPECT_NE(asked.out.find("Please enter filename of material"), std::string::npos);
+    EXPECT_EQ(asked.code, 0);
+}
+
+TEST_F(EngineTest, EncryptWithDetachedSignature) {
+    writeAll(path("contract.txt"), "I agree.\n");
+    Result esb = pgp({"-esb", "contract.txt", "alice", "-u", "alice"}, withPass(kAlicePass));
+    ASSERT_EQ(esb.code, 0) << esb.all();
+    EXPECT_TRUE(fileExists(path("contract.txt.sig")));
+    // Reading it: decrypt the signature, then check it against the text.
+    Result d = pgp({"contract.txt.sig", "-o", "sig.bin"}, withPass(kAlicePass));
+    ASSERT_EQ(d.code, 0) << d.all();
+    Result check = pgp({"sig.bin", "contract.txt"});
+    EXPECT_EQ(check.code, 0);
+    EXPECT_NE(check.out.find("Good signature"), std::string::npos);
+    // The wipe of "w" would lose the data: it is kept.
+    Result w = pgp({"-esbw", "contract.txt", "alice", "-u", "alice", "+force"}, withPass(kAlicePass));
+    EXPECT_EQ(w.code, 0);
+    EXPECT_TRUE(fileExists(path("contract.txt")));
+}
+
+TEST_F(EngineTest, DetachingSignaturesFromSignedAndEncryptedFiles) {
+    struct Case {
+        std::vector<std::string> make;
+        std::string file;
+    };
+    writeAll(path("t.txt"), "text mode line\nsecond line\n");
+    std::vector<Case> cases = {{{"-s", "t.txt"}, "t.txt.pgp"},
+                               {{"-sa", "t.txt"}, "t.txt.asc"},
+                               {{"-st", "t.txt", "-o", "text.pgp"}, "text.pgp"},
+                               {{"-sat", "t.txt", "-o", "clear.asc"}, "clear.asc"},
+                               {{"-es", "t.txt", "alice", "-o", "enc.pgp"}, "enc.pgp"}};
+    for (const auto& c : cases) {
+        ASSERT_EQ(pgp(c.make, withPass(kAlicePass)).code, 0) << c.file;
+        std::string base = c.file.substr(0, c.file.size() - 4);
+        Result b = pgp({"-b", c.file, "+force"}, withPass(kAlicePass));
+        ASSERT_EQ(b.code, 0) << c.file << b.all();
+        EXPECT_NE(b.out.find("Writing signature certificate to '" + base + ".sig'"), std::string::npos);
+        EXPECT_EQ(readAll(path(base)), "text mode line\nsecond line\n") << c.file;
+        Result check = pgp({base + ".sig", base});
+        EXPECT_NE(check.out.find("Good signature"), std::string::npos) << c.file << check.all();
+    }
+}
+
+TEST_F(EngineTest, DecryptKeepingTheSignature) {
+    writeAll(path("k.txt"), "keep it signed\n");
+    ASSERT_EQ(pgp({"-es", "k.txt", "alice"}, withPass(kAlicePass)).code, 0);
+    Result d = pgp({"-d", "k.txt.pgp"}, withPass(kAlicePass));
+    ASSERT_EQ(d.code, 0) << d.all();
+    EXPECT_NE(d.out.find("signature, which will be left in place"), std::string::npos);
+    // The result is itself a signed message.
+    Result check = pgp({"k.txt", "-o", "plain"});
+    EXPECT_EQ(check.code, 0) << check.all();
+    EXPECT_NE(check.out.find("Good signature"), std::string::npos);
+    EXPECT_EQ(readAll(path("plain")), "keep it signed\n");
+}
+
+TEST_F(EngineTest, OriginalNameScreenAndStandardOutput) {
+    writeAll(path("orig name.txt"), "named\n");
+    ASSERT_EQ(pgp({"-e", "orig name.txt", "alice", "-o", "x.pgp"}).code, 0);
+    ASSERT_EQ(remove(path("orig name.txt").c_str()), 0);
+    Result p = pgp({"-p", "x.pgp"}, withPass(kAlicePass));
+    ASSERT_EQ(p.code, 0) << p.all();
+    EXPECT_EQ(readAll(path("orig name.txt")), "named\n");
+    // -m shows it (PAGER=cat) and saves nothing when the answer is no.
+    Result m = pgp({"-m", "x.pgp"}, withPass(kAlicePass, "n\n"));
+    EXPECT_EQ(m.code, 0);
+    EXPECT_NE(m.out.find("named\n"), std::string::npos);
+    EXPECT_NE(m.out.find("Save this file permanently (y/N)?"), std::string::npos);
+    EXPECT_FALSE(fileExists(path("x")));
+    Result pm = pgp({"-pm", "x.pgp"}, withPass(kAlicePass, "y\n\n"));
+    EXPECT_EQ(pm.code, 0);
+    EXPECT_NE(pm.out.find("[orig name.txt]"), std::string::npos);
+    // "-o -": the data alone on standard output, messages elsewhere.
+    Result out = pgp({"x.pgp", "-o", "-"}, withPass(kAlicePass));
+    EXPECT_EQ(out.code, 0);
+    EXPECT_EQ(out.out, "named\n");
+}
+
+TEST_F(EngineTest, ConvertWritesTheArmouredForm) {
+    std::string data = randomBytes(1000, 4);
+    writeAll(path("raw.bin"), data);
+    Result a = pgp({"-a", "raw.bin"});
+    ASSERT_EQ(a.code, 0) << a.all();
+    EXPECT_EQ(readAll(path("raw.bin.asc")).rfind("-----BEGIN PGP MESSAGE-----", 0), 0u);
+    Result back = pgp({"raw.bin.asc", "-o", "raw.out"});
+    ASSERT_EQ(back.code, 0) << back.all();
+    EXPECT_EQ(readAll(path("raw.out")), data);
+    // A binary PGP file keeps its content and only changes its transport form.
+    ASSERT_EQ(pgp({"-e", "raw.bin", "alice"}).code, 0);
+    ASSERT_EQ(pgp({"-a", "raw.bin.pgp", "-o", "armoured.asc"}).code, 0);
+    Result d = pgp({"armoured.asc", "-o", "raw.out2"}, withPass(kAlicePass));
+    ASSERT_EQ(d.code, 0) << d.all();
+    EXPECT_EQ(readAll(path("raw.out2")), data);
+}
+
+TEST_F(EngineTest, FileNamesReachGpgUnchanged) {
+    for (std::string name : {"-rf", "with blank 'quote\".txt", "brief für dich.txt", "--yes"}) {
+        writeAll(path(name), "content of " + name);
+        Result e = pgp({"-e", "--", name, "alice"});
+        ASSERT_EQ(e.code, 0) << name << e.all();
+        Result d = pgp({name + ".pgp", "-o", "-o -rf"}, withPass(kAlicePass));
+        ASSERT_EQ(d.code, 0) << name << d.all();
+        EXPECT_EQ(readAll(path("-o -rf")), "content of " + name);
+        remove(path("-o -rf").c_str());
+    }
+}

@@ -1,0 +1,127 @@
+// Bad input and faults: PGP 2.x's exit codes and messages.
+#include "harness.h"
+
+#include <sys/stat.h>
+
+using namespace enginetest;
+
+namespace {
+
+Options batchWith(const std::string& pass) {
+    Options o;
+    o.env["PGPPASS"] = pass;
+    return o;
+}
+
+} // namespace
+
+TEST_F(EngineTest, MissingInputAndUnknownRecipients) {
+    Result missing = pgp({"-e", "nothere.txt", "alice"});
+    EXPECT_EQ(missing.code, 2);
+    EXPECT_NE(missing.out.find("File 'nothere.txt' does not exist."), std::string::npos);
+    EXPECT_EQ(pgp({"nothere"}).code, 2);
+    writeAll(path("f.txt"), "f\n");
+    // An unknown recipient is skipped; with none left, exit 21.
+    Result partly = pgp({"-e", "f.txt", "nobody", "alice"});
+    EXPECT_EQ(partly.code, 0) << partly.all();
+    EXPECT_NE(partly.out.find("Cannot find the public key matching userid 'nobody'"),
+              std::string::npos);
+    EXPECT_EQ(pgp({"-e", "f.txt", "nobody", "+force"}).code, 21);
+}
+
+TEST_F(EngineTest, NoSecretKeyOrWrongPassPhrase) {
+    writeAll(path("f.txt"), "f\n");
+    ASSERT_EQ(pgp({"-e", "f.txt", "bob"}, "y\n").code, 0);
+    Result noKey = pgp({"f.txt.pgp", "-o", "out"}, batchWith(kAlicePass));
+    EXPECT_EQ(noKey.code, 31) << noKey.all();
+    EXPECT_NE(noKey.out.find("You do not have the secret key"), std::string::npos);
+    ASSERT_EQ(pgp({"-e", "f.txt", "alice", "+force"}).code, 0);
+    // A wrong PGPPASS fails every time: nothing is cached.
+    ASSERT_EQ(pgp({"f.txt.pgp", "-o", "ok1", "+batchmode"}, batchWith(kAlicePass)).code, 0);
+    EXPECT_EQ(pgp({"f.txt.pgp", "-o", "bad1", "+batchmode"}, batchWith("wrong")).code, 31);
+    EXPECT_EQ(pgp({"-s", "f.txt", "+batchmode"}, batchWith("wrong")).code, 20);
+    EXPECT_FALSE(fileExists(path("bad1")));
+    // Interactively, a wrong PGPPASS falls back to asking.
+    Options o = batchWith("wrong");
+    o.input = std::string(kAlicePass) + "\n";
+    EXPECT_EQ(pgp({"f.txt.pgp", "-o", "ok2"}, o).code, 0);
+}
+
+TEST_F(EngineTest, ExistingOutputFile) {
+    writeAll(path("f.txt"), "f\n");
+    writeAll(path("f.txt.pgp"), "old");
+    EXPECT_EQ(pgp({"-e", "f.txt", "alice", "+batchmode"}).code, 127);
+    EXPECT_EQ(readAll(path("f.txt.pgp")), "old");
+    Result asked = pgp({"-e", "f.txt", "alice"}, "n\nother.pgp\n");
+    EXPECT_EQ(asked.code, 0) << asked.all();
+    EXPECT_NE(asked.out.find("Output file 'f.txt.pgp' already exists.  Overwrite (y/N)?"),
+              std::string::npos);
+    EXPECT_NE(asked.out.find("Enter new file name:"), std::string::npos);
+    EXPECT_TRUE(fileExists(path("other.pgp")));
+    EXPECT_EQ(pgp({"-e", "f.txt", "alice", "+batchmode", "+force"}).code, 0);
+    EXPECT_NE(readAll(path("f.txt.pgp")), "old");
+}
+
+TEST_F(EngineTest, DamagedOrForeignInput) {
+    writeAll(path("plain.txt"), "just some text\n");
+    Result foreign = pgp({"plain.txt"});
+    EXPECT_EQ(foreign.code, 3);
+    writeAll(path("f.txt"), std::string(2000, 'x'));
+    ASSERT_EQ(pgp({"-e", "f.txt", "alice"}).code, 0);
+    std::string cipher = readAll(path("f.txt.pgp"));
+    cipher[cipher.size() - 20] ^= 0x40;
+    writeAll(path("broken.pgp"), cipher);
+    Result damaged = pgp({"broken.pgp"}, batchWith(kAlicePass));
+    EXPECT_EQ(damaged.code, 3) << damaged.all();
+    writeAll(path("cut.pgp"), cipher.substr(0, cipher.size() / 2));
+    EXPECT_NE(pgp({"cut.pgp"}, batchWith(kAlicePass)).code, 0);
+}
+
+TEST_F(EngineTest, ArgumentsAndBatchRefusals) {
+    Result unknown = pgp({"-q", "f"});
+    EXPECT_EQ(unknown.code, 5);
+    EXPECT_NE(unknown.out.find("Unknown option"), std::string::npos);
+    EXPECT_EQ(pgp({"-e", "f", "+b"}).code, 5); // ambiguous +option
+    for (std::vector<std::string> line : std::vector<std::vector<std::string>>{
+             {"-kg", "+batchmode"},
+             {"-ke", "alice", "+batchmode"},
+             {"-kd", "alice", "+batchmode"},
+             {"-krs", "alice", "+batchmode"}})
+        EXPECT_EQ(pgp(line).code, 5) << line[0];
+}
+
+TEST_F(EngineTest, GpgMissingFromPath) {
+    writeAll(path("f.txt"), "f\n");
+    Options o;
+    o.env["PATH"] = root; // holds no gpg
+    Result r = pgp({"-e", "f.txt", "alice"}, o);
+    EXPECT_NE(r.code, 0);
+    EXPECT_NE(r.out.find("gpg was not found"), std::string::npos);
+}
+
+TEST_F(EngineTest, HelpAndVersion) {
+    Result help = pgp({"--help"});
+    EXPECT_EQ(help.code, 0);
+    EXPECT_NE(help.out.find("Bringing in keys you already have in GnuPG"), std::string::npos);
+    Result version = pgp({"--version"});
+    EXPECT_EQ(version.code, 0);
+    EXPECT_NE(version.out.find("Velum's PGP engine"), std::string::npos);
+    EXPECT_NE(version.out.find("gpg (GnuPG) 2."), std::string::npos);
+}
+
+TEST_F(EngineTest, HomeIsPrivateAndHoldsAClassicRing) {
+    useHome(root + "/new-home");
+    homesUsed.push_back(home);
+    ASSERT_EQ(pgp({"-ka", bobKeyFile}, "n\n").code, 0);
+    struct stat st;
+    ASSERT_EQ(stat((home + "/gnupg").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    ASSERT_EQ(stat(home.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    // An OpenPGP packet ring (old or new packet header of a public key), not a keybox.
+    std::string ring = readAll(home + "/pubring.pgp");
+    ASSERT_FALSE(ring.empty());
+    unsigned char first = static_cast<unsigned char>(ring[0]);
+    EXPECT_TRUE(first == 0x99 || first == 0xC6) << int(first);
+    EXPECT_NE(readAll(home + "/gnupg/gpg-agent.conf").find("max-cache-ttl 0"), std::string::npos);
+}

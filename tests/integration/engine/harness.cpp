@@ -1,0 +1,334 @@
+#include "harness.h"
+
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <fstream>
+#include <poll.h>
+#include <pty.h>
+#include <random>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace enginetest {
+
+const char kAlicePass[] = "alice's pass phrase";
+const char kBobPass[] = "bob pass";
+
+std::string EngineTest::suiteRoot;
+std::string EngineTest::aliceHome;
+std::string EngineTest::bobHome;
+std::string EngineTest::bobKeyFile;
+
+std::string readAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+void writeAll(const std::string& path, const std::string& data) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << data;
+}
+
+bool fileExists(const std::string& path) {
+    struct stat st;
+    return lstat(path.c_str(), &st) == 0;
+}
+
+std::string randomBytes(size_t n, unsigned seed) {
+    std::mt19937 gen(seed);
+    std::string s(n, '\0');
+    for (auto& c : s)
+        c = static_cast<char>(gen());
+    return s;
+}
+
+namespace {
+
+bool gpgOnPath() {
+    const char* p = getenv("PATH");
+    std::string path = p ? p : "";
+    size_t start = 0;
+    while (start <= path.size()) {
+        size_t colon = path.find(':', start);
+        std::string dir = path.substr(start, colon == std::string::npos ? std::string::npos : colon - start);
+        if (!dir.empty() && access((dir + "/gpg").c_str(), X_OK) == 0)
+            return true;
+        if (colon == std::string::npos)
+            break;
+        start = colon + 1;
+    }
+    return false;
+}
+
+void makeDir(const std::string& d) { mkdir(d.c_str(), 0700); }
+
+// Copies a directory tree, leaving out the agent's sockets.
+void copyTree(const std::string& from, const std::string& to) {
+    makeDir(to);
+    DIR* d = opendir(from.c_str());
+    if (!d)
+        return;
+    while (struct dirent* e = readdir(d)) {
+        std::string name = e->d_name;
+        if (name == "." || name == "..")
+            continue;
+        std::string src = from + "/" + name, dst = to + "/" + name;
+        struct stat st;
+        if (lstat(src.c_str(), &st) != 0)
+            continue;
+        if (S_ISDIR(st.st_mode))
+            copyTree(src, dst);
+        else if (S_ISREG(st.st_mode)) {
+            writeAll(dst, readAll(src));
+            chmod(dst.c_str(), st.st_mode & 0777);
+        }
+    }
+    closedir(d);
+    chmod(to.c_str(), 0700);
+}
+
+void removeTree(const std::string& dir) {
+    DIR* d = opendir(dir.c_str());
+    if (!d)
+        return;
+    while (struct dirent* e = readdir(d)) {
+        std::string name = e->d_name;
+        if (name == "." || name == "..")
+            continue;
+        std::string p = dir + "/" + name;
+        struct stat st;
+        if (lstat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+            removeTree(p);
+        else
+            unlink(p.c_str());
+    }
+    closedir(d);
+    rmdir(dir.c_str());
+}
+
+std::vector<std::string> environmentWith(const std::map<std::string, std::string>& extra) {
+    std::map<std::string, std::string> vars;
+    for (char** e = environ; *e; ++e) {
+        std::string v = *e;
+        auto eq = v.find('=');
+        if (eq != std::string::npos)
+            vars[v.substr(0, eq)] = v.substr(eq + 1);
+    }
+    vars.erase("PGPPASS");
+    vars.erase("GNUPGHOME");
+    for (const auto& [k, v] : extra) {
+        if (v.empty())
+            vars.erase(k);
+        else
+            vars[k] = v;
+    }
+    std::vector<std::string> env;
+    for (const auto& [k, v] : vars)
+        env.push_back(k + "=" + v);
+    return env;
+}
+
+struct Argv {
+    std::vector<std::string> strings;
+    std::vector<char*> pointers;
+    explicit Argv(std::vector<std::string> s) : strings(std::move(s)) {
+        for (auto& x : strings)
+            pointers.push_back(x.data());
+        pointers.push_back(nullptr);
+    }
+};
+
+Result runProgram(const std::vector<std::string>& args, const std::string& cwd,
+               const std::vector<std::string>& env, const std::string& input,
+               const std::string& scratch) {
+    std::vector<std::string> full = {PGP_BINARY};
+    full.insert(full.end(), args.begin(), args.end());
+    Argv argv(full), envp(env);
+    std::string inFile = scratch + ".in", outFile = scratch + ".out", errFile = scratch + ".err";
+    writeAll(inFile, input);
+    pid_t pid = fork();
+    if (pid == 0) {
+        setsid(); // no controlling terminal: answers come from standard input
+        if (chdir(cwd.c_str()) != 0)
+            _exit(126);
+        int in = open(inFile.c_str(), O_RDONLY);
+        int out = open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        int err = open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        dup2(in, 0);
+        dup2(out, 1);
+        dup2(err, 2);
+        execve(argv.pointers[0], argv.pointers.data(), envp.pointers.data());
+        _exit(126);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    Result r;
+    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    r.out = readAll(outFile);
+    r.err = readAll(errFile);
+    return r;
+}
+
+} // namespace
+
+void stopAgent(const std::string& pgpHome) {
+    std::string gnupg = pgpHome + "/gnupg";
+    if (!fileExists(gnupg))
+        return;
+    pid_t pid = fork();
+    if (pid == 0) {
+        int devnull = open("/dev/null", O_RDWR);
+        dup2(devnull, 1);
+        dup2(devnull, 2);
+        execlp("gpgconf", "gpgconf", "--homedir", gnupg.c_str(), "--kill", "gpg-agent", nullptr);
+        _exit(127);
+    }
+    int status;
+    waitpid(pid, &status, 0);
+}
+
+void EngineTest::SetUpTestSuite() {
+    if (!gpgOnPath())
+        return; // every test fails in SetUp with the reason
+    char pattern[] = "/tmp/pgpit-XXXXXX";
+    suiteRoot = mkdtemp(pattern);
+    aliceHome = suiteRoot + "/alice";
+    bobHome = suiteRoot + "/bob";
+    auto env = [&](const std::string& home) {
+        return environmentWith({{"PGPPATH", home}, {"HOME", suiteRoot}, {"PAGER", "cat"}});
+    };
+    std::string scratch = suiteRoot + "/setup";
+    Result a = runProgram({"-kg"}, suiteRoot,
+                       env(aliceHome),
+                       std::string("1024\nAlice Test <alice@example.org>\n") + kAlicePass + "\n" +
+                           kAlicePass + "\n",
+                       scratch);
+    Result b = runProgram({"-kg"}, suiteRoot, env(bobHome),
+                       std::string("2\nBob Other <bob@example.org>\n") + kBobPass + "\n" + kBobPass + "\n",
+                       scratch);
+    bobKeyFile = suiteRoot + "/bobkey.asc";
+    Result x = runProgram({"-kxa", "bob", bobKeyFile, "pubring.pgp"}, suiteRoot, env(bobHome), "", scratch);
+    Result k = runProgram({"-ka", bobKeyFile}, suiteRoot, env(aliceHome), "n\n", scratch);
+    std::string aliceKey = suiteRoot + "/alicekey.pgp";
+    Result y = runProgram({"-kx", "alice", aliceKey}, suiteRoot, env(aliceHome), "", scratch);
+    Result z = runProgram({"-ka", aliceKey}, suiteRoot, env(bobHome), "n\n", scratch);
+    if (a.code || b.code || x.code || k.code || y.code || z.code) {
+        fprintf(stderr, "key set-up failed:\n%s%s\n%s%s\n%s\n%s\n", a.out.c_str(), a.err.c_str(),
+                b.out.c_str(), b.err.c_str(), x.out.c_str(), k.out.c_str());
+        aliceHome.clear();
+    }
+}
+
+void EngineTest::TearDownTestSuite() {
+    if (suiteRoot.empty())
+        return;
+    stopAgent(suiteRoot + "/alice");
+    stopAgent(suiteRoot + "/bob");
+    if (!getenv("KEEP_ENGINE_TEST_FILES"))
+        removeTree(suiteRoot);
+}
+
+void EngineTest::SetUp() {
+    ASSERT_TRUE(gpgOnPath()) << "gpg (Debian package gnupg) is not installed or not in PATH: the "
+                                "engine's integration tests need it.";
+    ASSERT_FALSE(aliceHome.empty()) << "generating the test keys with pgp -kg failed";
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    root = suiteRoot + "/" + info->test_suite_name() + "." + info->name();
+    makeDir(root);
+    work = root + "/work";
+    userHome = root + "/user";
+    makeDir(work);
+    makeDir(userHome);
+    home = copyOfHome(aliceHome, "h");
+}
+
+std::string EngineTest::copyOfHome(const std::string& source, const std::string& name) {
+    std::string dir = root + "/" + name;
+    copyTree(source, dir);
+    homesUsed.push_back(dir);
+    return dir;
+}
+
+void EngineTest::TearDown() {
+    for (const auto& h : homesUsed)
+        stopAgent(h);
+    // The user's own GnuPG home is never touched.
+    EXPECT_FALSE(fileExists(userHome + "/.gnupg"));
+}
+
+Result EngineTest::pgp(const std::vector<std::string>& args, const Options& options) {
+    std::map<std::string, std::string> vars = {{"PGPPATH", home}, {"HOME", userHome}, {"PAGER", "cat"}};
+    for (const auto& [k, v] : options.env)
+        vars[k] = v;
+    return runProgram(args, work, environmentWith(vars), options.input, root + "/run");
+}
+
+Result EngineTest::pgpOnTerminal(const std::vector<std::string>& args,
+                              const std::vector<std::pair<std::string, std::string>>& dialogue,
+                              const std::map<std::string, std::string>& env) {
+    std::map<std::string, std::string> vars = {
+        {"PGPPATH", home}, {"HOME", userHome}, {"PAGER", "cat"}, {"TERM", "dumb"}};
+    for (const auto& [k, v] : env)
+        vars[k] = v;
+    std::vector<std::string> full = {PGP_BINARY};
+    full.insert(full.end(), args.begin(), args.end());
+    Argv argv(full), envp(environmentWith(vars));
+    int master = -1;
+    pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
+    if (pid == 0) {
+        if (chdir(work.c_str()) != 0)
+            _exit(126);
+        execve(argv.pointers[0], argv.pointers.data(), envp.pointers.data());
+        _exit(126);
+    }
+    Result r;
+    std::string seen;
+    size_t step = 0;
+    size_t searchFrom = 0;
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    for (;;) {
+        if (step < dialogue.size()) {
+            auto at = seen.find(dialogue[step].first, searchFrom);
+            if (at != std::string::npos) {
+                searchFrom = at + dialogue[step].first.size();
+                std::string answer = dialogue[step].second + "\r";
+                (void)!write(master, answer.data(), answer.size());
+                ++step;
+                continue;
+            }
+        }
+        struct pollfd p = {master, POLLIN, 0};
+        if (poll(&p, 1, 200) > 0) {
+            char buf[4096];
+            ssize_t n = read(master, buf, sizeof buf);
+            if (n <= 0)
+                break; // EIO once the program has ended
+            seen.append(buf, static_cast<size_t>(n));
+        }
+        if (std::chrono::steady_clock::now() > deadline) {
+            kill(pid, SIGKILL);
+            break;
+        }
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    close(master);
+    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    r.out = seen;
+    return r;
+}
+
+} // namespace enginetest
+
+int main(int argc, char** argv) {
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

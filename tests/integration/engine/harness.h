@@ -1,0 +1,76 @@
+// Runs the pgp program in throwaway PGP homes: keys for Alice and Bob are
+// made once per test program (by pgp -kg itself), and every test works on
+// its own copy of them.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace enginetest {
+
+struct Result {
+    int code = -1;
+    std::string out; // standard output
+    std::string err; // standard error
+    std::string all() const { return out + err; }
+};
+
+struct Options {
+    std::string input;                        // standard input (answers)
+    std::map<std::string, std::string> env;   // extra variables; "" value removes one
+};
+
+std::string readAll(const std::string& path);
+void writeAll(const std::string& path, const std::string& data);
+bool fileExists(const std::string& path);
+std::string randomBytes(size_t n, unsigned seed);
+
+extern const char kAlicePass[];
+extern const char kBobPass[];
+
+// Every test gets `home` (a copy of Alice's PGP home, which also holds
+// Bob's public key), a working directory `work` and a user HOME of its own.
+class EngineTest : public ::testing::Test {
+public:
+    static void SetUpTestSuite();
+    static void TearDownTestSuite();
+
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // pgp with `args` in `work`, without a terminal (answers from stdin).
+    Result pgp(const std::vector<std::string>& args, const Options& options = {});
+    Result pgp(const std::vector<std::string>& args, const std::string& input) {
+        Options o;
+        o.input = input;
+        return pgp(args, o);
+    }
+    // pgp on a pseudo-terminal: each pair waits for the text, then types the answer.
+    Result pgpOnTerminal(const std::vector<std::string>& args,
+                      const std::vector<std::pair<std::string, std::string>>& dialogue,
+                      const std::map<std::string, std::string>& env = {});
+
+    std::string path(const std::string& name) const { return work + "/" + name; }
+    void useHome(const std::string& dir) { home = dir; }
+    std::string copyOfHome(const std::string& source, const std::string& name);
+
+    std::string root;  // this test's directory
+    std::string work;
+    std::string home;
+    std::string userHome;
+    static std::string suiteRoot;
+    static std::string aliceHome;
+    static std::string bobHome;
+    static std::string bobKeyFile; // Bob's public key, ASCII
+    std::vector<std::string> homesUsed;
+};
+
+// Stops the agent gpg started for a PGP home.
+void stopAgent(const std::string& pgpHome);
+
+} // namespace enginetest

@@ -1,0 +1,195 @@
+// Key generation, rings, viewing, editing, signing, removing, revoking.
+#include "harness.h"
+
+using namespace enginetest;
+
+namespace {
+
+Options answers(const std::string& input, const std::string& pass = kAlicePass) {
+    Options o;
+    o.input = input;
+    o.env["PGPPASS"] = pass;
+    return o;
+}
+
+} // namespace
+
+TEST_F(EngineTest, GeneratedKeyIsListedAndSmallSizesAreRaised) {
+    // The suite's keys were made by pgp -kg; Bob asked for 768 bits.
+    Result v = pgp({"-kv"});
+    ASSERT_EQ(v.code, 0) << v.all();
+    EXPECT_NE(v.out.find("pub  1024/"), std::string::npos);
+    EXPECT_NE(v.out.find("Alice Test <alice@example.org>"), std::string::npos);
+    EXPECT_NE(v.out.find("Bob Other <bob@example.org>"), std::string::npos);
+    EXPECT_NE(v.out.find("2 matching keys found."), std::string::npos);
+    useHome(copyOfHome(bobHome, "bob"));
+    Result g = pgp({"-kg", "512", "-u", "Carol"}, "c pass\nc pass\n");
+    ASSERT_EQ(g.code, 0) << g.all();
+    EXPECT_NE(g.out.find("using 1024 bits instead"), std::string::npos);
+}
+
+TEST_F(EngineTest, ViewTheRingFourWays) {
+    Result all = pgp({"-kv", "pubring.pgp"});
+    EXPECT_EQ(all.code, 0);
+    Result sigs = pgp({"-kvv", "alice", "pubring.pgp"});
+    EXPECT_EQ(sigs.code, 0) << sigs.all();
+    EXPECT_NE(sigs.out.find("sig       "), std::string::npos);
+    Result fpr = pgp({"-kvc", "alice", "pubring.pgp"});
+    EXPECT_EQ(fpr.code, 0);
+    EXPECT_NE(fpr.out.find("Key fingerprint = "), std::string::npos);
+    Result check = pgp({"-kc", "alice", "pubring.pgp"});
+    EXPECT_EQ(check.code, 0) << check.all();
+    EXPECT_NE(check.out.find("sig!"), std::string::npos);
+    Result secret = pgp({"-kvc", "alice", "secring.pgp"});
+    EXPECT_EQ(secret.code, 0);
+    EXPECT_NE(secret.out.find("sec  1024/"), std::string::npos);
+    EXPECT_EQ(pgp({"-kv", "bob", "secring.pgp"}).code, 67); // only Alice's secret key is here
+    EXPECT_EQ(pgp({"-kv", "nobody"}).code, 67);
+    EXPECT_EQ(pgp({"-kv", "example.org"}).code, 1); // more than one key matches
+    Result file = pgp({"-kv", bobKeyFile});
+    EXPECT_EQ(file.code, 0);
+    EXPECT_NE(file.out.find("Bob Other"), std::string::npos);
+    EXPECT_EQ(pgp({"-kc"}).code, 0);
+}
+
+TEST_F(EngineTest, ExtractAndAddKeysBinaryAndArmoured) {
+    Result x = pgp({"-kx", "alice", "keys", "pubring.pgp"});
+    ASSERT_EQ(x.code, 0) << x.all();
+    EXPECT_NE(x.out.find("Key extracted to file 'keys.pgp'."), std::string::npos);
+    // A binary key file grows; the same key twice is refused.
+    ASSERT_EQ(pgp({"-kx", "bob", "keys", "pubring.pgp"}).code, 0);
+    EXPECT_EQ(pgp({"-kx", "bob", "keys", "pubring.pgp"}).code, 13);
+    ASSERT_EQ(pgp({"-kxa", "alice", "ALICE.ASC", "pubring.pgp"}).code, 0);
+    EXPECT_EQ(readAll(path("ALICE.ASC")).rfind("-----BEGIN PGP PUBLIC KEY BLOCK-----", 0), 0u);
+    EXPECT_EQ(pgp({"-kx", "nobody", "n", "pubring.pgp"}).code, 13);
+
+    // A fresh home takes them in.
+    useHome(root + "/fresh");
+    Result add = pgp({"-ka", "keys.pgp", "pubring.pgp"}, "n\n");
+    ASSERT_EQ(add.code, 0) << add.all();
+    EXPECT_NE(add.out.find("2 new key(s)"), std::string::npos);
+    Result again = pgp({"-ka", "ALICE.ASC"}, "n\n");
+    EXPECT_EQ(again.code, 0);
+    EXPECT_NE(again.out.find("No new keys"), std::string::npos);
+    EXPECT_NE(pgp({"-kv"}).out.find("2 matching keys found."), std::string::npos);
+    homesUsed.push_back(root + "/fresh");
+
+    // A secret key travels too, and signs in its new home.
+    useHome(copyOfHome(aliceHome, "h2"));
+    ASSERT_EQ(pgp({"-kx", "alice", "sec.asc", "secring.pgp"}, answers("")).code, 0);
+    useHome(root + "/fresh");
+    ASSERT_EQ(pgp({"-ka", "sec.asc", "secring.pgp"}, "n\n").code, 0);
+    writeAll(path("s.txt"), "x\n");
+    EXPECT_EQ(pgp({"-s", "s.txt", "-u", "alice"}, answers("")).code, 0);
+    EXPECT_EQ(pgp({"-ka", "missing.asc"}).code, 11);
+    writeAll(path("junk.txt"), "not keys\n");
+    EXPECT_EQ(pgp({"-ka", "junk.txt"}).code, 12);
+}
+
+TEST_F(EngineTest, AddingAKeyOffersToCertifyIt) {
+    useHome(copyOfHome(bobHome, "bob"));
+    ASSERT_EQ(pgp({"-kr", "alice"}, "y\n").code, 0);
+    Result add = pgp({"-ka", (suiteRoot + "/alicekey.pgp")}, answers("y\ny\ny\n", kBobPass));
+    ASSERT_EQ(add.code, 0) << add.all();
+    EXPECT_NE(add.out.find("not fully certified"), std::string::npos);
+    EXPECT_NE(add.out.find("READ CAREFULLY"), std::string::npos);
+    Result sigs = pgp({"-kvv", "alice"});
+    EXPECT_NE(sigs.out.find("Bob Other"), std::string::npos) << sigs.out;
+}
+
+TEST_F(EngineTest, SignKeyThenRemoveTheSignature) {
+    Result ks = pgp({"-ks", "bob", "-u", "alice"}, answers("y\n"));
+    ASSERT_EQ(ks.code, 0) << ks.all();
+    EXPECT_NE(ks.out.find("READ CAREFULLY"), std::string::npos);
+    EXPECT_NE(ks.out.find("Key signature certificate added."), std::string::npos);
+    EXPECT_NE(pgp({"-kvv", "bob"}).out.find("Alice Test"), std::string::npos);
+    EXPECT_EQ(pgp({"-ks", "bob", "-u", "alice"}, answers("y\n")).code, 18); // already signed
+    // Certified now: encrypting for Bob asks nothing.
+    writeAll(path("b.txt"), "b\n");
+    EXPECT_EQ(pgp({"-e", "b.txt", "bob"}).out.find("Are you sure"), std::string::npos);
+
+    Result krs = pgp({"-krs", "bob", "pubring.pgp"}, answers("y\n"));
+    ASSERT_EQ(krs.code, 0) << krs.all();
+    EXPECT_NE(krs.out.find("1 key signature(s) removed."), std::string::npos);
+    Result after = pgp({"-kvv", "bob"});
+    EXPECT_EQ(after.out.find("Alice Test"), std::string::npos) << after.out;
+    // The key's own signature stayed: Bob's key still works.
+    EXPECT_EQ(pgp({"-e", "b.txt", "bob", "+force"}, "y\n").code, 0);
+}
+
+TEST_F(EngineTest, EncryptingForAnUncertifiedKeyAsks) {
+    writeAll(path("b.txt"), "b\n");
+    Result no = pgp({"-e", "b.txt", "bob"}, "n\n");
+    EXPECT_NE(no.out.find("Are you sure you want to use this public key (y/N)?"), std::string::npos);
+    EXPECT_EQ(no.code, 21);
+    Result yes = pgp({"-e", "b.txt", "bob"}, "y\n");
+    EXPECT_EQ(yes.code, 0) << yes.all();
+    // Bob decrypts it in his own home.
+    std::string cipher = readAll(path("b.txt.pgp"));
+    useHome(copyOfHome(bobHome, "bob"));
+    Options o;
+    o.env["PGPPASS"] = kBobPass;
+    Result d = pgp({"b.txt.pgp", "-o", "b.out"}, o);
+    EXPECT_EQ(d.code, 0) << d.all();
+    EXPECT_EQ(readAll(path("b.out")), "b\n");
+}
+
+TEST_F(EngineTest, EditTrustUserIdsAndPassPhrase) {
+    Result trust = pgp({"-ke", "bob", "pubring.pgp"}, "4\n");
+    ASSERT_EQ(trust.code, 0) << trust.all();
+    EXPECT_NE(trust.out.find("Would you trust \"Bob Other <bob@example.org>\""), std::string::npos);
+    // Own key: not ultimately trusted introducer again (already), add a user
+    // id, make it primary, change the pass phrase.
+    Result own = pgp({"-ke", "alice", "secring.pgp"},
+                  answers("y\nAlice Second <a2@example.org>\ny\ny\nnew pass\nnew pass\n"));
+    ASSERT_EQ(own.code, 0) << own.all();
+    Result v = pgp({"-kv", "alice"});
+    EXPECT_NE(v.out.find("Alice Second <a2@example.org>"), std::string::npos);
+    writeAll(path("s.txt"), "x\n");
+    Options oldPass;
+    oldPass.env["PGPPASS"] = kAlicePass;
+    EXPECT_EQ(pgp({"-s", "s.txt", "+batchmode"}, oldPass).code, 20);
+    Options newPass;
+    newPass.env["PGPPASS"] = "new pass";
+    EXPECT_EQ(pgp({"-s", "s.txt", "+batchmode", "+force"}, newPass).code, 0);
+    ASSERT_EQ(pgp({"-e", "s.txt", "alice", "+force"}).code, 0);
+    EXPECT_EQ(pgp({"s.txt.pgp", "-o", "s.out"}, newPass).code, 0);
+}
+
+TEST_F(EngineTest, DisableEnableAndRevoke) {
+    Result dis = pgp({"-kd", "bob"}, "y\n");
+    ASSERT_EQ(dis.code, 0) << dis.all();
+    EXPECT_NE(pgp({"-kv", "bob"}).out.find("pub@"), std::string::npos);
+    writeAll(path("f.txt"), "f\n");
+    EXPECT_EQ(pgp({"-e", "f.txt", "bob"}, "y\n").code, 21); // a disabled key is not used
+    Result en = pgp({"-kd", "bob"}, "y\n");
+    EXPECT_NE(en.out.find("Key is already disabled."), std::string::npos);
+    EXPECT_EQ(pgp({"-kv", "bob"}).out.find("pub@"), std::string::npos);
+
+    Result rev = pgp({"-kd", "alice"}, "y\n");
+    ASSERT_EQ(rev.code, 0) << rev.all();
+    EXPECT_NE(rev.out.find("Key compromise certificate created."), std::string::npos);
+    EXPECT_NE(pgp({"-kv", "alice"}).out.find("*** KEY REVOKED ***"), std::string::npos);
+}
+
+TEST_F(EngineTest, RemoveKeysAndUserIds) {
+    EXPECT_EQ(pgp({"-kr", "bob"}, "n\n").code, 16);
+    EXPECT_EQ(pgp({"-kr", "bob", "+batchmode"}).code, 16);
+    Result r = pgp({"-kr", "bob"}, "y\n");
+    ASSERT_EQ(r.code, 0) << r.all();
+    EXPECT_EQ(pgp({"-kv", "bob"}).code, 67);
+    EXPECT_EQ(pgp({"-kr", "bob"}).code, 16); // not there any more
+
+    // Several user ids: remove one of them.
+    ASSERT_EQ(pgp({"-ke", "alice"}, answers("y\nAlias <alias@example.org>\nn\nn\n")).code, 0);
+    Result one = pgp({"-kr", "alias"}, "n\nn\ny\n");
+    ASSERT_EQ(one.code, 0) << one.all();
+    Result v = pgp({"-kv", "alice"});
+    EXPECT_EQ(v.out.find("Alias"), std::string::npos);
+    EXPECT_NE(v.out.find("Alice Test"), std::string::npos);
+    // The own key: removing it takes the secret key too, when asked to.
+    Result own = pgp({"-kr", "alice", "+force"}, "y\n");
+    ASSERT_EQ(own.code, 0) << own.all();
+    EXPECT_NE(own.out.find("also present in secret keyring"), std::string::npos);
+    EXPECT_EQ(pgp({"-kv", "alice", "secring.pgp"}).code, 67);
+}

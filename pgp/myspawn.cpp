@@ -3,6 +3,7 @@
 #include "app/velum.h"
 #include "pgp/spawnmessage.h"
 #include "platform/delay.h"
+#include "platform/interrupts.h"
 #include "platform/spawn.h"
 
 #include <cerrno>
@@ -40,14 +41,20 @@ void TMyApp::MySpawn(char** Myargs, int count) {
 
     TScreen::suspend();
     TScreen::clearScreen();
-    errno = 0;
-    int result = spawnvpe(P_WAIT, MyShellData->pgpPath, Myargs, nullptr);
-    int error = errno;
+    int result, error;
+    {
+        // Also at the prompt: the terminal is in its normal mode there, and
+        // a Ctrl-C meant for PGP must not end the shell.
+        InterruptsIgnored interruptsGoToPgp;
+        errno = 0;
+        result = spawnvpe(P_WAIT, MyShellData->pgpPath, Myargs, nullptr);
+        error = errno;
 
-    std::fputs(pressAnyKey, stdout);
-    std::fflush(stdout);
-    // The key is left waiting: it becomes the application's next key press.
-    TScreen::waitForKey();
+        std::fputs(pressAnyKey, stdout);
+        std::fflush(stdout);
+        // The key is left waiting: it becomes the application's next key.
+        TScreen::waitForKey();
+    }
     TScreen::resume();
 
     TObject::destroy(spd);

@@ -1,6 +1,7 @@
 #include "platform/spawn.h"
 
 #include "platform/commandline.h"
+#include "platform/interrupts.h"
 
 #include <cerrno>
 #include <csignal>
@@ -52,29 +53,6 @@ int findProgram(const std::string& name, std::string& program) {
     }
     return ENOENT;
 }
-
-// Ignores SIGINT and SIGQUIT for its lifetime, so that a Ctrl-C typed while
-// a child runs goes to the child alone.
-class InterruptsIgnored {
-public:
-    InterruptsIgnored() {
-        struct sigaction ignore {};
-        ignore.sa_handler = SIG_IGN;
-        sigemptyset(&ignore.sa_mask);
-        sigaction(SIGINT, &ignore, &savedInt_);
-        sigaction(SIGQUIT, &ignore, &savedQuit_);
-    }
-    ~InterruptsIgnored() {
-        sigaction(SIGINT, &savedInt_, nullptr);
-        sigaction(SIGQUIT, &savedQuit_, nullptr);
-    }
-    InterruptsIgnored(const InterruptsIgnored&) = delete;
-    InterruptsIgnored& operator=(const InterruptsIgnored&) = delete;
-
-private:
-    struct sigaction savedInt_ {};
-    struct sigaction savedQuit_ {};
-};
 
 // Runs in the child between fork and exec: only async-signal-safe calls.
 [[noreturn]] void execChild(const char* program, char* const* argv, char* const* envp,

@@ -1,0 +1,218 @@
+// The settings, the pass phrase and PGP runs in a real terminal, with the
+// recording stand-in in PGP's place.
+
+#include "tmux_session.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <iterator>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+const char notFound[] = "Configuartion File Not Found.";
+const char prompt[] = "Press any key to continue.";
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+class SettingsE2E : public ::testing::Test {
+protected:
+    std::string dir;
+    std::string log;
+
+    void SetUp() override {
+        char pattern[] = "/tmp/velum-e2e-settings-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        dir = pattern;
+        log = dir + "/standin.log";
+    }
+    void TearDown() override {
+        std::string command = "rm -rf '" + dir + "'";
+        int ignored = std::system(command.c_str());
+        (void)ignored;
+    }
+
+    // SCONFIG.CFG naming `pgp` as PGP and the test's directory as the
+    // working directory.
+    void writeSettings(const std::string& pgp) {
+        std::ofstream(dir + "/SCONFIG.CFG", std::ios::binary) << pgp << "\r\n"
+                                                              << dir << "\r\n"
+                                                              << dir << "\r\n\r\n";
+    }
+
+    TmuxSession::Options options(std::map<std::string, std::string> env = {}) {
+        TmuxSession::Options o;
+        o.cwd = dir;
+        o.env = std::move(env);
+        o.env["VELUM_STANDIN_LOG"] = log;
+        return o;
+    }
+
+    // Starts Velum with a settings file and closes the about box.
+    void startWithSettings(TmuxSession& tmux) {
+        ASSERT_TRUE(tmux.waitFor("Velum V1.0"));
+        tmux.sendKeys({"Enter"});
+        ASSERT_TRUE(tmux.waitForGone("Velum V1.0"));
+        tmux.waitForQuiet();
+    }
+
+    // Runs Alt-G and leaves the terminal at the prompt after the run.
+    void generateKey(TmuxSession& tmux) {
+        tmux.sendKeys({"M-g"});
+        ASSERT_TRUE(tmux.waitFor(prompt));
+    }
+
+    std::string arguments() const {
+        std::string record = readFile(log), args;
+        for (std::size_t at = record.find("arg["); at != std::string::npos;
+             at = record.find("arg[", at + 1))
+            args += record.substr(at, record.find('\n', at) - at + 1);
+        return args;
+    }
+};
+
+TEST_F(SettingsE2E, FirstStartSaysTheFileIsMissingThenSavesTheDefaults) {
+    {
+        TmuxSession tmux({VELUM_BINARY}, options());
+        ASSERT_TRUE(tmux.waitFor("Velum V1.0"));
+        EXPECT_FALSE(tmux.waitFor(notFound, 300)) << "the about box comes first";
+        tmux.sendKeys({"Enter"});
+        ASSERT_TRUE(tmux.waitFor(notFound));
+        tmux.sendKeys({"Enter"});
+        ASSERT_TRUE(tmux.waitForGone(notFound));
+
+        tmux.sendKeys({"M-o"});
+        ASSERT_TRUE(tmux.waitFor("Shell Parameters"));
+        tmux.sendKeys({"s"});
+        ASSERT_TRUE(tmux.waitFor("Shell Configuartion"));
+        // The input lines show the start of the values (they are wider than
+        // the lines): the start-up directory and "/pgp".
+        EXPECT_TRUE(tmux.waitFor(dir.substr(0, 20)));
+        EXPECT_TRUE(tmux.waitFor("pubring.pgp"));
+        EXPECT_TRUE(tmux.waitFor("[X] Force \"YES\""));
+        EXPECT_TRUE(tmux.waitFor("[ ] Batch Mode"));
+        tmux.sendKeys({"Enter"});
+        ASSERT_TRUE(tmux.waitForGone("Shell Configuartion"));
+        EXPECT_EQ(readFile(dir + "/SCONFIG.CFG"),
+                  dir + "/pgp\r\n" + dir + "\r\n" + dir + "\r\n\r\n");
+        tmux.sendKeys({"M-x"});
+        ASSERT_TRUE(tmux.waitForExit());
+        EXPECT_EQ(tmux.exitStatus(), 0);
+    }
+    TmuxSession again({VELUM_BINARY}, options());
+    ASSERT_TRUE(again.waitFor("Velum V1.0"));
+    again.sendKeys({"Enter"});
+    ASSERT_TRUE(again.waitForGone("Velum V1.0"));
+    EXPECT_FALSE(again.waitFor(notFound, 500)) << "the saved file is read";
+}
+
+TEST_F(SettingsE2E, AltGRunsPgpOnAClearedScreenAndTheDesktopComesBack) {
+    writeSettings(STANDIN_PATH);
+    TmuxSession tmux({VELUM_BINARY}, options());
+    startWithSettings(tmux);
+    const std::string before = tmux.capture();
+
+    generateKey(tmux);
+    EXPECT_TRUE(tmux.waitFor("pgp_standin: <-kg> <+FORCE>"));
+    EXPECT_EQ(tmux.capture().find("Options"), std::string::npos) << "the screen was cleared";
+    EXPECT_EQ(arguments(), "arg[1]=<-kg>\narg[2]=<+FORCE>\n");
+    EXPECT_NE(readFile(log).find("PGPPASS=unset\ncwd=<" + dir + ">"), std::string::npos);
+
+    tmux.sendKeys({"Escape"}); // a key that changes nothing on the desktop
+    ASSERT_TRUE(tmux.waitForGone(prompt));
+    tmux.waitForQuiet();
+    EXPECT_EQ(tmux.capture(), before);
+}
+
+TEST_F(SettingsE2E, TheKeyThatEndsTheWaitReachesTheApplication) {
+    writeSettings(STANDIN_PATH);
+    TmuxSession tmux({VELUM_BINARY}, options());
+    startWithSettings(tmux);
+    generateKey(tmux);
+    tmux.sendKeys({"M-o"});
+    EXPECT_TRUE(tmux.waitFor("Change Current Password")) << "Alt-O opened the Options menu";
+}
+
+TEST_F(SettingsE2E, BatchModeMarkedInTheDialogComesBeforeForce) {
+    writeSettings(STANDIN_PATH);
+    TmuxSession tmux({VELUM_BINARY}, options());
+    startWithSettings(tmux);
+    tmux.sendKeys({"M-o"});
+    ASSERT_TRUE(tmux.waitFor("Shell Parameters"));
+    tmux.sendKeys({"s"});
+    ASSERT_TRUE(tmux.waitFor("[ ] Batch Mode"));
+    tmux.sendKeys({"M-b"});
+    ASSERT_TRUE(tmux.waitFor("[X] Batch Mode"));
+    tmux.sendKeys({"Enter"});
+    ASSERT_TRUE(tmux.waitForGone("Shell Configuartion"));
+    generateKey(tmux);
+    EXPECT_EQ(arguments(), "arg[1]=<-kg>\narg[2]=<+BATCHMODE>\narg[3]=<+FORCE>\n");
+}
+
+TEST_F(SettingsE2E, F8HandsThePassPhraseToPgpAndShowsOnlyAsterisks) {
+    writeSettings(STANDIN_PATH);
+    TmuxSession tmux({VELUM_BINARY}, options());
+    startWithSettings(tmux);
+    tmux.sendKeys({"F8"});
+    ASSERT_TRUE(tmux.waitFor("Change Password"));
+    tmux.sendText("top secret");
+    ASSERT_TRUE(tmux.waitFor("**********"));
+    EXPECT_EQ(tmux.capture().find("secret"), std::string::npos);
+    tmux.sendKeys({"Enter"});
+    ASSERT_TRUE(tmux.waitForGone("Change Password"));
+    generateKey(tmux);
+    std::string record = readFile(log);
+    EXPECT_NE(record.find("PGPPASS=set length=10\n"), std::string::npos) << record;
+    EXPECT_EQ(record.find("secret"), std::string::npos);
+}
+
+TEST_F(SettingsE2E, FailuresShowTheirMessageAfterTheKey) {
+    struct {
+        const char* name;
+        std::string pgp;
+        std::map<std::string, std::string> env;
+        const char* message;
+    } cases[] = {
+        {"missing", dir + "/missing", {}, "No Such File Or Directory"},
+        {"nonzero exit", STANDIN_PATH, {{"VELUM_STANDIN_EXIT", "2"}}, "PGP Terminated Abnormally"},
+    };
+    for (const auto& c : cases) {
+        writeSettings(c.pgp);
+        TmuxSession tmux({VELUM_BINARY}, options(c.env));
+        startWithSettings(tmux);
+        generateKey(tmux);
+        EXPECT_FALSE(tmux.waitFor(c.message, 300)) << c.name << ": not before the key";
+        tmux.sendKeys({"Space"});
+        EXPECT_TRUE(tmux.waitFor(c.message)) << c.name;
+        EXPECT_TRUE(tmux.waitFor("Keys")) << c.name << ": the desktop is back behind it";
+        tmux.sendKeys({"Enter"});
+        EXPECT_TRUE(tmux.waitForGone(c.message)) << c.name;
+    }
+}
+
+TEST_F(SettingsE2E, CtrlCEndsPgpButNotTheShell) {
+    writeSettings(STANDIN_PATH);
+    TmuxSession tmux({VELUM_BINARY}, options({{"VELUM_STANDIN_READ", "1"}}));
+    startWithSettings(tmux);
+    tmux.sendKeys({"M-g"});
+    ASSERT_TRUE(tmux.waitFor("pgp_standin: <-kg> <+FORCE>"));
+    tmux.sendKeys({"C-c"});
+    ASSERT_TRUE(tmux.waitFor(prompt));
+    tmux.sendKeys({"C-c"}); // at the prompt too
+    tmux.waitForQuiet();
+    EXPECT_FALSE(tmux.waitForExit(300)) << "the shell is still running";
+    tmux.sendKeys({"Space"});
+    EXPECT_TRUE(tmux.waitFor("PGP Terminated Abnormally"));
+    tmux.sendKeys({"Enter"});
+    tmux.sendKeys({"M-x"});
+    ASSERT_TRUE(tmux.waitForExit());
+    EXPECT_EQ(tmux.exitStatus(), 0);
+}
+
+} // namespace

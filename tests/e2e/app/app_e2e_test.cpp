@@ -1,0 +1,265 @@
+#include "tmux_session.h"
+
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <string>
+#include <sys/wait.h>
+
+// The real velum binary in a real terminal: started from a shell in a tmux
+// pane, driven with the keys a user presses, and quit back to that shell.
+
+namespace {
+
+const char* const velum = VELUM_BINARY;
+
+// A working directory with a settings file, so that the program starts
+// without the "file not found" message.
+class VelumE2E : public ::testing::Test {
+protected:
+    std::string dir;
+    std::unique_ptr<TmuxSession> tmux;
+
+    void SetUp() override {
+        char templ[] = "/tmp/velum-app-e2e-XXXXXX";
+        ASSERT_NE(mkdtemp(templ), nullptr);
+        dir = templ;
+        std::ofstream cfg(dir + "/SCONFIG.CFG", std::ios::binary);
+        cfg << dir << "/pgp\r\n" << dir << "\r\n" << dir << "\r\n\r\n";
+    }
+    void TearDown() override {
+        tmux.reset();
+        std::error_code ignored;
+        std::filesystem::remove_all(dir, ignored);
+    }
+
+    // A shell in the pane, ready for commands.
+    void startShell(int width = 80, int height = 25) {
+        TmuxSession::Options options;
+        options.cwd = dir;
+        options.width = width;
+        options.height = height;
+        tmux = std::make_unique<TmuxSession>(TmuxSession::shellCommand(), options);
+        ASSERT_TRUE(tmux->waitForPrompt());
+        tmux->sendLine("ulimit -c 0"); // the signal tests leave no core files
+        ASSERT_TRUE(tmux->waitForPrompt());
+    }
+
+    // Runs velum from the shell and waits for the about box.
+    void startVelum(const std::string& prefix = "") {
+        startShell();
+        tmux->sendLine(prefix + velum);
+        ASSERT_TRUE(tmux->waitFor("Velum V1.0"));
+    }
+
+    // The about box closed, the desktop up.
+    void startToDesktop() {
+        startVelum();
+        tmux->sendKeys({"Escape"});
+        ASSERT_TRUE(tmux->waitForGone("Velum V1.0"));
+    }
+
+    // After velum ended: the shell's prompt is back, the terminal is out of
+    // full-screen mode, and what is typed is seen and run.
+    void expectShellUsable(int expectedStatus) {
+        ASSERT_TRUE(tmux->waitForPrompt());
+        EXPECT_EQ(tmux->format("#{alternate_on}"), "0") << "still on the alternate screen";
+        EXPECT_EQ(tmux->format("#{cursor_flag}"), "1") << "the cursor is hidden";
+        EXPECT_EQ(tmux->format("#{mouse_any_flag}#{mouse_button_flag}#{mouse_sgr_flag}"), "000")
+            << "mouse reporting is still on";
+        tmux->sendLine("echo \"rc=$?\"");
+        EXPECT_TRUE(tmux->waitForRow("rc=" + std::to_string(expectedStatus)));
+        // Canonical mode and echo, as the shell left them.
+        tmux->sendLine("stty -a | tr ' ;' '\\n\\n' | grep -x -e icanon -e -icanon -e echo -e -echo "
+                       "| sort | tr '\\n' ' '; echo");
+        EXPECT_TRUE(tmux->waitForRow("echo icanon"));
+        tmux->sendLine("echo ok");
+        EXPECT_TRUE(tmux->waitForRow("ok"));
+    }
+};
+
+TEST_F(VelumE2E, StartsWithTheAboutBoxOverTheMenuBarAndStatusLine) {
+    startVelum();
+    std::vector<std::string> rows = tmux->rows();
+    ASSERT_EQ(rows.size(), 25u);
+    EXPECT_EQ(rows[0].rfind("  File  Edit  Options  Keys  Signatures  Help", 0), 0u) << rows[0];
+    EXPECT_NE(
+        rows[24].find("Alt-X Exit  F6 Decrypt  F7 Encrypt  Alt-Z Zoom  F3 Open  Alt-F3 Close"),
+        std::string::npos)
+        << rows[24];
+    EXPECT_NE(tmux->capture().find("About"), std::string::npos);
+
+    // The classic colours reach the terminal: black on light grey for the
+    // menu bar, its hot letters red.
+    std::string coloured = tmux->capture(true);
+    std::string bar = coloured.substr(0, coloured.find('\n'));
+    EXPECT_NE(bar.find("\x1b[30m\x1b[47m"), std::string::npos) << bar;
+    EXPECT_NE(bar.find("\x1b[31mF"), std::string::npos) << bar;
+
+    tmux->sendKeys({"Escape"});
+    ASSERT_TRUE(tmux->waitForGone("Velum V1.0"));
+    rows = tmux->rows();
+    EXPECT_EQ(rows[0].rfind("  File  Edit", 0), 0u);
+    EXPECT_NE(rows[24].find("Alt-X Exit"), std::string::npos);
+    EXPECT_NE(rows[12].find("░░░░"), std::string::npos) << "no desktop: " << rows[12];
+}
+
+TEST_F(VelumE2E, AltLettersOpenTheirMenus) {
+    startToDesktop();
+    const std::pair<const char*, const char*> menus[] = {
+        {"M-f", "Wipe File"},         {"M-e", "Show clipboard"},     {"M-o", "PGP Configuration"},
+        {"M-k", "Generate Key Pair"}, {"M-s", "Detach A Signature"}, {"M-h", "About"},
+    };
+    for (const auto& [key, item] : menus) {
+        SCOPED_TRACE(key);
+        tmux->sendKeys({key});
+        ASSERT_TRUE(tmux->waitFor(item));
+        tmux->sendKeys({"Escape"});
+        ASSERT_TRUE(tmux->waitForGone(item));
+    }
+}
+
+TEST_F(VelumE2E, HelpAboutShowsTheAboutBoxAgain) {
+    startToDesktop();
+    tmux->sendKeys({"M-h"});
+    ASSERT_TRUE(tmux->waitFor("About"));
+    tmux->sendText("a");
+    ASSERT_TRUE(tmux->waitFor("Velum V1.0"));
+    tmux->sendKeys({"Enter"});
+    ASSERT_TRUE(tmux->waitForGone("Velum V1.0"));
+}
+
+TEST_F(VelumE2E, MenusWorkWithArrowsAndEnter) {
+    startToDesktop();
+    // Help is the last menu: Left from File wraps round to it; its second
+    // item is About.
+    tmux->sendKeys({"M-f"});
+    ASSERT_TRUE(tmux->waitFor("Wipe File"));
+    tmux->sendKeys({"Left"});
+    ASSERT_TRUE(tmux->waitFor("About"));
+    tmux->sendKeys({"Down", "Enter"});
+    ASSERT_TRUE(tmux->waitFor("Velum V1.0"));
+    tmux->sendKeys({"Escape"});
+    ASSERT_TRUE(tmux->waitForGone("Velum V1.0"));
+}
+
+TEST_F(VelumE2E, FunctionAndAltKeysOpenTheirDialogs) {
+    startToDesktop();
+    const std::pair<const char*, const char*> dialogs[] = {
+        {"F7", "Encrypt A File"},  {"F6", "Decrypt A File"},
+        {"F9", "Signing A File"},  {"M-a", "Add Key to Ring"},
+        {"M-t", "Extract Key"},    {"M-v", "View Key Ring"},
+        {"M-r", "Edit Key Rings"}, {"M-m", "Disable/Enable Public Key"},
+    };
+    for (const auto& [key, title] : dialogs) {
+        SCOPED_TRACE(key);
+        tmux->sendKeys({key});
+        ASSERT_TRUE(tmux->waitFor(title));
+        tmux->sendKeys({"Escape"});
+        ASSERT_TRUE(tmux->waitForGone(title));
+    }
+}
+
+TEST_F(VelumE2E, AltXQuitsAndTheShellIsUsable) {
+    startToDesktop();
+    tmux->sendKeys({"M-x"});
+    expectShellUsable(0);
+}
+
+TEST_F(VelumE2E, QuitsFromTheAboutBoxToo) {
+    startVelum();
+    tmux->sendKeys({"Escape", "M-x"});
+    expectShellUsable(0);
+}
+
+TEST_F(VelumE2E, AResizeRedrawsAtTheNewSize) {
+    startToDesktop();
+    tmux->resize(100, 30);
+    ASSERT_TRUE(tmux->waitFor("Alt-X Exit"));
+    auto statusOnRow = [&](int y) { return tmux->row(y).find("Alt-X Exit") != std::string::npos; };
+    for (int i = 0; i < 50 && !statusOnRow(29); ++i)
+        tmux->waitForQuiet(40, 100);
+    EXPECT_TRUE(statusOnRow(29)) << tmux->dump();
+    std::string desktopRow;
+    for (int i = 0; i < 100; ++i)
+        desktopRow += "░";
+    EXPECT_EQ(tmux->row(15), desktopRow);
+
+    // Smaller than the design size: clipped, and still working.
+    tmux->resize(60, 20);
+    for (int i = 0; i < 50 && !statusOnRow(19); ++i)
+        tmux->waitForQuiet(40, 100);
+    EXPECT_TRUE(statusOnRow(19)) << tmux->dump();
+    tmux->sendKeys({"M-h"});
+    tmux->sendText("a");
+    EXPECT_TRUE(tmux->waitFor("Velum V1.0"));
+    tmux->sendKeys({"Escape", "M-x"});
+    expectShellUsable(0);
+}
+
+TEST_F(VelumE2E, WithoutColoursTheScreenIsMonochrome) {
+    startVelum("NO_COLOR=1 ");
+    tmux->sendKeys({"Escape", "M-f"});
+    ASSERT_TRUE(tmux->waitFor("Wipe File"));
+    std::string coloured = tmux->capture(true);
+    // No colour at all, but reverse video for the bar and menus.
+    for (const char* sgr : {"[30m", "[31m", "[34m", "[47m", "[44m", "[97m"})
+        EXPECT_EQ(coloured.find(sgr), std::string::npos) << sgr;
+    EXPECT_NE(coloured.find("\x1b[7m"), std::string::npos);
+    tmux->sendKeys({"Escape", "M-x"});
+    expectShellUsable(0);
+}
+
+struct SignalCase {
+    const char* name;
+    int signal;
+    bool sanitizerMayReport; // a sanitizer takes it over and exits its way
+};
+
+std::ostream& operator<<(std::ostream& os, const SignalCase& c) {
+    return os << "SIG" << c.name;
+}
+
+class VelumSignals : public VelumE2E, public ::testing::WithParamInterface<SignalCase> {};
+
+TEST_P(VelumSignals, LeaveTheTerminalClean) {
+    const SignalCase& c = GetParam();
+    startToDesktop();
+    int pid = TmuxSession::childPid(tmux->panePid(), "velum");
+    ASSERT_GT(pid, 0) << "velum's process not found";
+    ASSERT_EQ(kill(pid, c.signal), 0);
+#ifdef VELUM_SANITIZED
+    if (c.sanitizerMayReport) {
+        ASSERT_TRUE(tmux->waitForPrompt(15000));
+        EXPECT_EQ(tmux->format("#{alternate_on}"), "0");
+        return;
+    }
+#endif
+    expectShellUsable(128 + c.signal);
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, VelumSignals,
+                         ::testing::Values(SignalCase{"TERM", SIGTERM, false},
+                                           SignalCase{"HUP", SIGHUP, false},
+                                           SignalCase{"INT", SIGINT, false},
+                                           SignalCase{"SEGV", SIGSEGV, true},
+                                           SignalCase{"ABRT", SIGABRT, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(VelumE2E, WithoutAUsableTerminalOneLineAndStatusOne) {
+    startShell();
+    tmux->sendLine(std::string("TERM=nosuchterminal ") + velum + "; echo \"rc=$?\"");
+    EXPECT_TRUE(tmux->waitForRow("velum: unknown terminal type 'nosuchterminal'"));
+    EXPECT_TRUE(tmux->waitForRow("rc=1"));
+    tmux->sendLine(std::string("env -u TERM ") + velum + "; echo \"rc=$?\"");
+    EXPECT_TRUE(tmux->waitForRow("velum: TERM is not set"));
+    tmux->sendLine(std::string(velum) + " </dev/null; echo \"rc=$?\"");
+    EXPECT_TRUE(tmux->waitForRow("velum: standard input is not a terminal"));
+    tmux->sendLine(std::string(velum) + " | cat; echo \"rc=$?\"");
+    EXPECT_TRUE(tmux->waitForRow("velum: standard output is not a terminal"));
+    expectShellUsable(0);
+}
+
+} // namespace

@@ -1,0 +1,350 @@
+#include "tmux_session.h"
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sstream>
+#include <stdexcept>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+const int pollIntervalMs = 40;
+
+// One word for sh -c, quoted so that nothing in it is special.
+std::string shellQuote(const std::string& word) {
+    std::string out = "'";
+    for (char c : word) {
+        if (c == '\'')
+            out += "'\\''";
+        else
+            out += c;
+    }
+    return out + "'";
+}
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// The environment for tmux itself: without the variables that would tie
+// it to a tmux the tests happen to run in.
+std::vector<char*> tmuxEnvironment() {
+    std::vector<char*> env;
+    for (char** e = environ; *e; ++e)
+        if (std::strncmp(*e, "TMUX=", 5) != 0 && std::strncmp(*e, "TMUX_PANE=", 10) != 0)
+            env.push_back(*e);
+    env.push_back(nullptr);
+    return env;
+}
+
+std::vector<std::string> splitLines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    std::string line;
+    while (std::getline(in, line))
+        lines.push_back(line);
+    return lines;
+}
+
+// tmux reads a ';' that ends an argument as the end of the command.
+std::string escapedForTmux(std::string word) {
+    if (!word.empty() && word.back() == ';')
+        word.insert(word.size() - 1, "\\");
+    return word;
+}
+
+std::string rightTrimmed(std::string s) {
+    while (!s.empty() && s.back() == ' ')
+        s.pop_back();
+    return s;
+}
+
+} // namespace
+
+TmuxSession::TmuxSession(const std::vector<std::string>& command, const Options& options) {
+    if (command.empty())
+        throw std::invalid_argument("TmuxSession: no command");
+    char templ[] = "/tmp/velum-e2e-XXXXXX";
+    if (mkdtemp(templ) == nullptr)
+        throw std::runtime_error("TmuxSession: cannot make a temporary directory");
+    dir = templ;
+    socket = dir + "/socket";
+
+    std::ofstream conf(dir + "/tmux.conf");
+    conf << "set -g status off\n"
+         << "set -g remain-on-exit on\n"
+         << "set -g default-terminal " << shellQuote(options.term) << "\n"
+         << "set -g history-limit 100\n"
+         << "set -s escape-time 0\n";
+    conf.close();
+
+    std::string line;
+    for (const std::string& word : command)
+        line += (line.empty() ? "" : " ") + shellQuote(word);
+    std::vector<std::string> args = {"new-session", "-d",
+                                     "-s",          target,
+                                     "-x",          std::to_string(options.width),
+                                     "-y",          std::to_string(options.height)};
+    if (!options.cwd.empty()) {
+        args.push_back("-c");
+        args.push_back(options.cwd);
+    }
+    args.push_back("-e");
+    args.push_back("TERM=" + options.term);
+    for (const auto& [name, value] : options.env) {
+        args.push_back("-e");
+        args.push_back(name + "=" + value);
+    }
+    args.push_back(line);
+    Result r = tmux(args);
+    if (r.status != 0) {
+        std::filesystem::remove_all(dir);
+        throw std::runtime_error("the tmux server could not start (status " +
+                                 std::to_string(r.status) + "): " + r.err +
+                                 " -- the end-to-end tests need a working tmux");
+    }
+}
+
+TmuxSession::TmuxSession(const std::vector<std::string>& command)
+    : TmuxSession(command, Options()) {}
+
+std::vector<std::string> TmuxSession::shellCommand() {
+    // No rc files: the prompt and the line editing are known.
+    return {"/usr/bin/env", "PS1=" + std::string(prompt()), "ENV=/dev/null", "/bin/sh", "-i"};
+}
+
+TmuxSession::~TmuxSession() {
+    tmux({"kill-server"});
+    std::error_code ignored;
+    std::filesystem::remove_all(dir, ignored);
+}
+
+TmuxSession::Result TmuxSession::tmux(const std::vector<std::string>& args) const {
+    std::vector<std::string> words = {"tmux", "-u", "-S", socket, "-f", dir + "/tmux.conf"};
+    words.insert(words.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& w : words)
+        argv.push_back(w.data());
+    argv.push_back(nullptr);
+
+    // Files, not pipes: the server that the first command starts keeps the
+    // descriptors it inherited, and a pipe would never reach its end.
+    std::string outFile = dir + "/out", errFile = dir + "/err";
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outFile.c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errFile.c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    std::vector<char*> env = tmuxEnvironment();
+    pid_t pid;
+    int rc = posix_spawnp(&pid, "tmux", &actions, nullptr, argv.data(), env.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (rc != 0)
+        throw std::runtime_error(std::string("tmux cannot be run: ") + std::strerror(rc) +
+                                 " -- install tmux for the end-to-end tests");
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    Result result;
+    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    result.out = readFile(outFile);
+    result.err = readFile(errFile);
+    return result;
+}
+
+void TmuxSession::tmuxOrThrow(const std::vector<std::string>& args) const {
+    Result r = tmux(args);
+    if (r.status != 0)
+        throw std::runtime_error("tmux " + args.front() + " failed: " + r.err);
+}
+
+void TmuxSession::sendKeys(const std::vector<std::string>& keys) {
+    std::vector<std::string> args = {"send-keys", "-t", target};
+    for (const std::string& key : keys)
+        args.push_back(escapedForTmux(key));
+    tmuxOrThrow(args);
+}
+
+void TmuxSession::sendText(const std::string& text) {
+    tmuxOrThrow({"send-keys", "-t", target, "-l", escapedForTmux(text)});
+}
+
+void TmuxSession::sendLine(const std::string& text) {
+    sendText(text);
+    sendKeys({"Enter"});
+}
+
+void TmuxSession::resize(int width, int height) {
+    tmuxOrThrow(
+        {"resize-window", "-t", target, "-x", std::to_string(width), "-y", std::to_string(height)});
+}
+
+std::string TmuxSession::capture(bool withColours) const {
+    std::vector<std::string> args = {"capture-pane", "-p", "-t", target};
+    if (withColours)
+        args.push_back("-e");
+    Result r = tmux(args);
+    if (r.status != 0)
+        throw std::runtime_error("tmux capture-pane failed: " + r.err);
+    return r.out;
+}
+
+std::vector<std::string> TmuxSession::rows() const {
+    return splitLines(capture());
+}
+
+std::string TmuxSession::row(int y) const {
+    std::vector<std::string> all = rows();
+    return y >= 0 && static_cast<size_t>(y) < all.size() ? all[static_cast<size_t>(y)] : "";
+}
+
+std::string TmuxSession::dump() const {
+    std::string out = "\n----- pane -----\n";
+    try {
+        out += capture();
+    } catch (const std::exception& e) {
+        out += std::string("(no pane: ") + e.what() + ")\n";
+    }
+    return out + "----------------\n";
+}
+
+namespace {
+
+template <typename Done> bool pollUntil(int timeoutMs, Done done) {
+    auto end = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+        if (done())
+            return true;
+        if (Clock::now() >= end)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(pollIntervalMs));
+    }
+}
+
+} // namespace
+
+::testing::AssertionResult TmuxSession::waitFor(const std::string& text, int timeoutMs) const {
+    if (pollUntil(timeoutMs, [&] { return capture().find(text) != std::string::npos; }))
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure()
+           << "\"" << text << "\" did not show within " << timeoutMs << " ms" << dump();
+}
+
+::testing::AssertionResult TmuxSession::waitForGone(const std::string& text, int timeoutMs) const {
+    if (pollUntil(timeoutMs, [&] { return capture().find(text) == std::string::npos; }))
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure()
+           << "\"" << text << "\" still shows after " << timeoutMs << " ms" << dump();
+}
+
+::testing::AssertionResult TmuxSession::waitForRow(const std::string& text, int timeoutMs) const {
+    std::string wanted = rightTrimmed(text);
+    auto found = [&] {
+        for (const std::string& r : rows())
+            if (rightTrimmed(r) == wanted)
+                return true;
+        return false;
+    };
+    if (pollUntil(timeoutMs, found))
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure()
+           << "no row \"" << text << "\" within " << timeoutMs << " ms" << dump();
+}
+
+::testing::AssertionResult TmuxSession::waitForPrompt(int timeoutMs) const {
+    std::string wanted = rightTrimmed(prompt());
+    auto shown = [&] {
+        std::vector<std::string> all = rows();
+        while (!all.empty() && rightTrimmed(all.back()).empty())
+            all.pop_back();
+        return !all.empty() && rightTrimmed(all.back()) == wanted;
+    };
+    if (pollUntil(timeoutMs, shown))
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure()
+           << "the shell prompt did not come back within " << timeoutMs << " ms" << dump();
+}
+
+::testing::AssertionResult TmuxSession::waitForExit(int timeoutMs) const {
+    // The pane is dead when its terminal closes, which can come before the
+    // status is known: wait for both.
+    auto ended = [&] {
+        return format("#{pane_dead}") == "1" &&
+               format("#{pane_dead_status}#{pane_dead_signal}") != "";
+    };
+    if (pollUntil(timeoutMs, ended))
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure()
+           << "the program did not end within " << timeoutMs << " ms" << dump();
+}
+
+int TmuxSession::exitStatus() const {
+    std::string signal = format("#{pane_dead_signal}");
+    if (!signal.empty() && signal != "0")
+        return 128 + std::atoi(signal.c_str());
+    std::string status = format("#{pane_dead_status}");
+    return status.empty() ? -1 : std::atoi(status.c_str());
+}
+
+void TmuxSession::waitForQuiet(int quietMs, int timeoutMs) const {
+    auto end = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    std::string last = capture();
+    auto stableSince = Clock::now();
+    while (Clock::now() < end) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(pollIntervalMs));
+        std::string now = capture();
+        if (now != last) {
+            last = now;
+            stableSince = Clock::now();
+        } else if (Clock::now() - stableSince >= std::chrono::milliseconds(quietMs)) {
+            return;
+        }
+    }
+}
+
+std::string TmuxSession::format(const std::string& fmt) const {
+    Result r = tmux({"display-message", "-p", "-t", target, fmt});
+    if (r.status != 0)
+        throw std::runtime_error("tmux display-message failed: " + r.err);
+    return rightTrimmed(r.out.substr(0, r.out.find('\n')));
+}
+
+int TmuxSession::panePid() const {
+    return std::atoi(format("#{pane_pid}").c_str());
+}
+
+int TmuxSession::childPid(int parent, const std::string& name) {
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        std::string pid = entry.path().filename();
+        if (pid.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        std::ifstream stat(entry.path() / "stat");
+        std::string content((std::istreambuf_iterator<char>(stat)),
+                            std::istreambuf_iterator<char>());
+        // pid (comm) state ppid ...: comm may hold blanks and parentheses.
+        size_t open = content.find('('), close = content.rfind(')');
+        if (open == std::string::npos || close == std::string::npos)
+            continue;
+        std::string comm = content.substr(open + 1, close - open - 1);
+        std::istringstream rest(content.substr(close + 1));
+        std::string state;
+        int ppid = 0;
+        rest >> state >> ppid;
+        if (ppid == parent && comm == name.substr(0, 15))
+            return std::atoi(pid.c_str());
+    }
+    return -1;
+}

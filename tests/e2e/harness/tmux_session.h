@@ -1,0 +1,104 @@
+#ifndef TESTS_E2E_HARNESS_TMUX_SESSION_H
+#define TESTS_E2E_HARNESS_TMUX_SESSION_H
+
+#include <gtest/gtest.h>
+#include <map>
+#include <string>
+#include <vector>
+
+// Runs a program in a real terminal for end-to-end tests: a detached tmux
+// session on a private server (its own socket in a temporary directory, so
+// the user's tmux is never touched), 80x25 by default, TERM=xterm-256color,
+// no status line, and remain-on-exit so that a program's end can be seen.
+//
+//   TmuxSession::Options options;
+//   options.cwd = dir;
+//   TmuxSession tmux({VELUM_BINARY}, options);
+//   ASSERT_TRUE(tmux.waitFor("Velum V1.0"));
+//   tmux.sendKeys({"Escape"});
+//   tmux.sendKeys({"M-f"});            // Alt-F
+//   ASSERT_TRUE(tmux.waitFor("Open"));
+//   tmux.sendText("hello");            // typed as it is
+//   tmux.sendKeys({"M-x"});
+//   ASSERT_TRUE(tmux.waitForExit());
+//   EXPECT_EQ(tmux.exitStatus(), 0);
+//
+// Key names are tmux's: "Enter", "Escape", "Tab", "BTab", "Space", "BSpace",
+// "Up", "Down", "Left", "Right", "Home", "End", "PPage", "NPage", "IC",
+// "DC", "F1".."F12", with "M-" (Alt), "C-" (Ctrl) and "S-" (Shift)
+// prefixes: "M-f", "C-Left", "S-DC", "M-F3".
+//
+// A tmux that cannot be found or started throws std::runtime_error, which
+// fails the test with the reason: these tests never pass without running.
+class TmuxSession {
+public:
+    struct Options {
+        std::string cwd;                        // empty: the current directory
+        std::map<std::string, std::string> env; // added to the environment
+        int width = 80;
+        int height = 25;
+        std::string term = "xterm-256color";
+    };
+
+    // Starts command (program and arguments; no shell) in the session.
+    TmuxSession(const std::vector<std::string>& command, const Options& options);
+    explicit TmuxSession(const std::vector<std::string>& command);
+    // An interactive /bin/sh whose prompt is prompt(), without rc files, for
+    // tests that type commands the way a user would.
+    static std::vector<std::string> shellCommand();
+    static const char* prompt() { return "e2e$ "; }
+    ~TmuxSession();
+    TmuxSession(const TmuxSession&) = delete;
+    TmuxSession& operator=(const TmuxSession&) = delete;
+
+    void sendKeys(const std::vector<std::string>& keys);
+    void sendText(const std::string& text); // literal characters, no key names
+    void sendLine(const std::string& text); // text, then Enter
+    void resize(int width, int height);
+
+    // The pane as text, one line per row (trailing blanks dropped by tmux);
+    // with colours, the SGR sequences are kept.
+    std::string capture(bool withColours = false) const;
+    std::vector<std::string> rows() const;
+    std::string row(int y) const;
+
+    // Waits until the text shows anywhere on the pane (or, for waitForGone,
+    // no longer shows). On a timeout the failure carries the pane.
+    ::testing::AssertionResult waitFor(const std::string& text, int timeoutMs = 5000) const;
+    ::testing::AssertionResult waitForGone(const std::string& text, int timeoutMs = 5000) const;
+    // Waits until some row is exactly the text (trailing blanks ignored).
+    ::testing::AssertionResult waitForRow(const std::string& text, int timeoutMs = 5000) const;
+    // Waits until the last row that is not empty is the shell's prompt (of
+    // shellCommand()), with nothing typed after it.
+    ::testing::AssertionResult waitForPrompt(int timeoutMs = 5000) const;
+    // Waits until the pane's program has ended; exitStatus() is then its
+    // status (128 + n for a signal, as a shell reports it).
+    ::testing::AssertionResult waitForExit(int timeoutMs = 5000) const;
+    int exitStatus() const;
+    // Waits until the pane shows nothing new for quietMs.
+    void waitForQuiet(int quietMs = 200, int timeoutMs = 5000) const;
+
+    // A tmux format of the pane, such as "#{alternate_on}", "#{cursor_flag}",
+    // "#{mouse_any_flag}", "#{pane_pid}", "#{cursor_x}".
+    std::string format(const std::string& fmt) const;
+    int panePid() const;
+    // The pid of a process named name whose parent is parent; -1 if none.
+    static int childPid(int parent, const std::string& name);
+
+    // Dumps the pane, for failure messages.
+    std::string dump() const;
+
+private:
+    std::string dir;    // the private temporary directory
+    std::string socket; // the server's socket in it
+    std::string target = "e2e";
+
+    struct Result {
+        int status;
+        std::string out, err;
+    };
+    Result tmux(const std::vector<std::string>& args) const;
+    void tmuxOrThrow(const std::vector<std::string>& args) const;
+};
+
+#endif

@@ -1,0 +1,58 @@
+#include "tmux_session.h"
+#include <gtest/gtest.h>
+
+// The harness itself, on a plain shell: what it reports must be true, and
+// a timeout must fail.
+
+TEST(TmuxSession, RunsAShellInAnEightyByTwentyFivePane) {
+    TmuxSession tmux(TmuxSession::shellCommand());
+    ASSERT_TRUE(tmux.waitForPrompt());
+    EXPECT_EQ(tmux.format("#{pane_width}x#{pane_height}"), "80x25");
+    tmux.sendLine("echo \"$TERM\" $((6 * 7))");
+    EXPECT_TRUE(tmux.waitForRow("xterm-256color 42"));
+    ASSERT_TRUE(tmux.waitForPrompt());
+    tmux.sendLine("exit 3");
+    ASSERT_TRUE(tmux.waitForExit());
+    EXPECT_EQ(tmux.exitStatus(), 3);
+}
+
+TEST(TmuxSession, StartsInTheGivenDirectoryWithTheGivenEnvironment) {
+    TmuxSession::Options options;
+    options.cwd = "/tmp";
+    options.env["E2E_WORD"] = "it's here";
+    TmuxSession tmux({"/bin/sh", "-c", "pwd; echo \"$E2E_WORD\"; sleep 30"}, options);
+    EXPECT_TRUE(tmux.waitForRow("/tmp"));
+    EXPECT_TRUE(tmux.waitForRow("it's here"));
+}
+
+TEST(TmuxSession, KeysByNameReachTheProgram) {
+    // od shows the bytes: Escape is 033, M-a is ESC a, F1 an escape sequence.
+    TmuxSession tmux(
+        {"/bin/sh", "-c", "stty raw -echo; echo ready; head -c 6 | od -An -c; sleep 30"});
+    ASSERT_TRUE(tmux.waitFor("ready"));
+    tmux.sendKeys({"M-a", "C-b", "Enter"});
+    tmux.sendText("x;");
+    EXPECT_TRUE(tmux.waitFor("033   a 002  \\r   x   ;"));
+}
+
+TEST(TmuxSession, TimeoutsFailWithThePane) {
+    TmuxSession tmux({"/bin/sh", "-c", "echo something else; sleep 30"});
+    ASSERT_TRUE(tmux.waitFor("something else"));
+    ::testing::AssertionResult r = tmux.waitFor("never there", 200);
+    EXPECT_FALSE(r);
+    EXPECT_NE(std::string(r.message()).find("something else"), std::string::npos);
+    EXPECT_FALSE(tmux.waitForExit(200));
+}
+
+TEST(TmuxSession, FindsAChildProcessOfThePane) {
+    TmuxSession tmux({"/bin/sh", "-c", "sleep 30; true"});
+    ASSERT_TRUE(tmux.waitFor("", 100));
+    int pid = -1;
+    for (int i = 0; i < 50 && pid < 0; ++i) {
+        pid = TmuxSession::childPid(tmux.panePid(), "sleep");
+        if (pid < 0)
+            tmux.waitForQuiet(20, 40);
+    }
+    EXPECT_GT(pid, 0);
+    EXPECT_EQ(TmuxSession::childPid(tmux.panePid(), "nothing-like-it"), -1);
+}

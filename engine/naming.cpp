@@ -64,7 +64,7 @@ std::optional<std::string> findInput(const std::string& name,
                                      const std::function<bool(const std::string&)>& exists) {
     if (exists(name))
         return name;
-    if (hasAnyExtension(name))
+    if (hasPgpExtension(name))
         return std::nullopt;
     for (const char* ext : kExtensions)
         if (exists(name + ext))

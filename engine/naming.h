@@ -22,7 +22,8 @@ std::string outputName(const std::string& input, OutputKind kind);
 // name, used when the input carries no PGP extension.
 std::string plaintextName(const std::string& input, const std::string& embedded);
 
-// An input named without extension is looked up as given, then as .asc, .pgp, .sig.
+// An input named without a PGP extension is looked up as given, then with
+// .asc, .pgp and .sig added.
 std::optional<std::string> findInput(const std::string& name,
                                      const std::function<bool(const std::string&)>& exists);
 

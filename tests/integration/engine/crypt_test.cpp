@@ -27,9 +27,9 @@ TEST_F(EngineTest, EncryptDecryptRoundTripsBinaryAndArmoured) {
     Result d = pgp({"data.bin.pgp", "-o", "back.bin"}, withPass(kAlicePass));
     ASSERT_EQ(d.code, 0) << d.all();
     EXPECT_EQ(readAll(path("back.bin")), data);
-    // No option and no extension: data.bin is looked up as data.bin.asc; the
-    // output, data.bin, exists, and +force overwrites it.
-    Result d2 = pgp({"data.bin", "+force"}, withPass(kAlicePass));
+    // No option and no extension: data.bin is looked up as data.bin.asc.
+    ASSERT_EQ(remove(path("data.bin").c_str()), 0);
+    Result d2 = pgp({"data.bin"}, withPass(kAlicePass));
     ASSERT_EQ(d2.code, 0) << d2.all();
     EXPECT_EQ(readAll(path("data.bin")), data);
 }
@@ -75,14 +75,15 @@ TEST_F(EngineTest, TextModeAndWipe) {
 TEST_F(EngineTest, EyesOnlyIsShownOnATerminalAndNeverSaved) {
     writeAll(path("secret.txt"), "for your eyes\n");
     ASSERT_EQ(pgp({"-em", "secret.txt", "alice"}).code, 0);
+    ASSERT_EQ(remove(path("secret.txt").c_str()), 0);
     // Without a terminal it is refused, and nothing is written.
     Result refused = pgp({"secret.txt.pgp"}, withPass(kAlicePass));
     EXPECT_NE(refused.code, 0);
     EXPECT_NE(refused.out.find("For your eyes only"), std::string::npos);
     EXPECT_FALSE(fileExists(path("secret.txt")));
     Result shown = pgpOnTerminal({"-m", "secret.txt.pgp"},
-                              {{"Display now (Y/n)?", "y"}, {"clear the screen", ""}},
-                              {{"PGPPASS", kAlicePass}});
+                                 {{"Display now (Y/n)?", "y"}, {"clear the screen", ""}},
+                                 {{"PGPPASS", kAlicePass}});
     EXPECT_EQ(shown.code, 0) << shown.out;
     EXPECT_NE(shown.out.find("for your eyes"), std::string::npos);
     EXPECT_FALSE(fileExists(path("secret.txt")));
@@ -177,7 +178,8 @@ TEST_F(EngineTest, EncryptWithDetachedSignature) {
     EXPECT_EQ(check.code, 0);
     EXPECT_NE(check.out.find("Good signature"), std::string::npos);
     // The wipe of "w" would lose the data: it is kept.
-    Result w = pgp({"-esbw", "contract.txt", "alice", "-u", "alice", "+force"}, withPass(kAlicePass));
+    Result w =
+        pgp({"-esbw", "contract.txt", "alice", "-u", "alice", "+force"}, withPass(kAlicePass));
     EXPECT_EQ(w.code, 0);
     EXPECT_TRUE(fileExists(path("contract.txt")));
 }
@@ -188,17 +190,19 @@ TEST_F(EngineTest, DetachingSignaturesFromSignedAndEncryptedFiles) {
         std::string file;
     };
     writeAll(path("t.txt"), "text mode line\nsecond line\n");
-    std::vector<Case> cases = {{{"-s", "t.txt"}, "t.txt.pgp"},
-                               {{"-sa", "t.txt"}, "t.txt.asc"},
-                               {{"-st", "t.txt", "-o", "text.pgp"}, "text.pgp"},
-                               {{"-sat", "t.txt", "-o", "clear.asc"}, "clear.asc"},
-                               {{"-es", "t.txt", "alice", "-o", "enc.pgp"}, "enc.pgp"}};
+    std::vector<Case> cases = {
+        {{"-s", "t.txt"}, "t.txt.pgp"},
+        {{"-sa", "t.txt"}, "t.txt.asc"},
+        {{"-st", "t.txt", "-o", "text.pgp"}, "text.pgp"},
+        {{"-sat", "t.txt", "+clearsig=off", "-o", "textarm.asc"}, "textarm.asc"},
+        {{"-es", "t.txt", "alice", "-o", "enc.pgp"}, "enc.pgp"}};
     for (const auto& c : cases) {
         ASSERT_EQ(pgp(c.make, withPass(kAlicePass)).code, 0) << c.file;
         std::string base = c.file.substr(0, c.file.size() - 4);
         Result b = pgp({"-b", c.file, "+force"}, withPass(kAlicePass));
         ASSERT_EQ(b.code, 0) << c.file << b.all();
-        EXPECT_NE(b.out.find("Writing signature certificate to '" + base + ".sig'"), std::string::npos);
+        EXPECT_NE(b.out.find("Writing signature certificate to '" + base + ".sig'"),
+                  std::string::npos);
         EXPECT_EQ(readAll(path(base)), "text mode line\nsecond line\n") << c.file;
         Result check = pgp({base + ".sig", base});
         EXPECT_NE(check.out.find("Good signature"), std::string::npos) << c.file << check.all();
@@ -208,6 +212,7 @@ TEST_F(EngineTest, DetachingSignaturesFromSignedAndEncryptedFiles) {
 TEST_F(EngineTest, DecryptKeepingTheSignature) {
     writeAll(path("k.txt"), "keep it signed\n");
     ASSERT_EQ(pgp({"-es", "k.txt", "alice"}, withPass(kAlicePass)).code, 0);
+    ASSERT_EQ(remove(path("k.txt").c_str()), 0);
     Result d = pgp({"-d", "k.txt.pgp"}, withPass(kAlicePass));
     ASSERT_EQ(d.code, 0) << d.all();
     EXPECT_NE(d.out.find("signature, which will be left in place"), std::string::npos);
@@ -262,7 +267,7 @@ TEST_F(EngineTest, FileNamesReachGpgUnchanged) {
         writeAll(path(name), "content of " + name);
         Result e = pgp({"-e", "--", name, "alice"});
         ASSERT_EQ(e.code, 0) << name << e.all();
-        Result d = pgp({name + ".pgp", "-o", "-o -rf"}, withPass(kAlicePass));
+        Result d = pgp({"-o", "-o -rf", "--", name + ".pgp"}, withPass(kAlicePass));
         ASSERT_EQ(d.code, 0) << name << d.all();
         EXPECT_EQ(readAll(path("-o -rf")), "content of " + name);
         remove(path("-o -rf").c_str());

@@ -39,7 +39,7 @@ TEST_F(EngineTest, NoSecretKeyOrWrongPassPhrase) {
     // A wrong PGPPASS fails every time: nothing is cached.
     ASSERT_EQ(pgp({"f.txt.pgp", "-o", "ok1", "+batchmode"}, batchWith(kAlicePass)).code, 0);
     EXPECT_EQ(pgp({"f.txt.pgp", "-o", "bad1", "+batchmode"}, batchWith("wrong")).code, 31);
-    EXPECT_EQ(pgp({"-s", "f.txt", "+batchmode"}, batchWith("wrong")).code, 20);
+    EXPECT_EQ(pgp({"-s", "f.txt", "+batchmode", "+force"}, batchWith("wrong")).code, 20);
     EXPECT_FALSE(fileExists(path("bad1")));
     // Interactively, a wrong PGPPASS falls back to asking.
     Options o = batchWith("wrong");
@@ -82,11 +82,11 @@ TEST_F(EngineTest, ArgumentsAndBatchRefusals) {
     EXPECT_EQ(unknown.code, 5);
     EXPECT_NE(unknown.out.find("Unknown option"), std::string::npos);
     EXPECT_EQ(pgp({"-e", "f", "+b"}).code, 5); // ambiguous +option
-    for (std::vector<std::string> line : std::vector<std::vector<std::string>>{
-             {"-kg", "+batchmode"},
-             {"-ke", "alice", "+batchmode"},
-             {"-kd", "alice", "+batchmode"},
-             {"-krs", "alice", "+batchmode"}})
+    for (std::vector<std::string> line :
+         std::vector<std::vector<std::string>>{{"-kg", "+batchmode"},
+                                               {"-ke", "alice", "+batchmode"},
+                                               {"-kd", "alice", "+batchmode"},
+                                               {"-krs", "alice", "+batchmode"}})
         EXPECT_EQ(pgp(line).code, 5) << line[0];
 }
 
@@ -122,6 +122,6 @@ TEST_F(EngineTest, HomeIsPrivateAndHoldsAClassicRing) {
     std::string ring = readAll(home + "/pubring.pgp");
     ASSERT_FALSE(ring.empty());
     unsigned char first = static_cast<unsigned char>(ring[0]);
-    EXPECT_TRUE(first == 0x99 || first == 0xC6) << int(first);
+    EXPECT_TRUE((first & 0xFC) == 0x98 || first == 0xC6) << int(first);
     EXPECT_NE(readAll(home + "/gnupg/gpg-agent.conf").find("max-cache-ttl 0"), std::string::npos);
 }

@@ -58,7 +58,8 @@ bool gpgOnPath() {
     size_t start = 0;
     while (start <= path.size()) {
         size_t colon = path.find(':', start);
-        std::string dir = path.substr(start, colon == std::string::npos ? std::string::npos : colon - start);
+        std::string dir =
+            path.substr(start, colon == std::string::npos ? std::string::npos : colon - start);
         if (!dir.empty() && access((dir + "/gpg").c_str(), X_OK) == 0)
             return true;
         if (colon == std::string::npos)
@@ -68,7 +69,9 @@ bool gpgOnPath() {
     return false;
 }
 
-void makeDir(const std::string& d) { mkdir(d.c_str(), 0700); }
+void makeDir(const std::string& d) {
+    mkdir(d.c_str(), 0700);
+}
 
 // Copies a directory tree, leaving out the agent's sockets.
 void copyTree(const std::string& from, const std::string& to) {
@@ -147,8 +150,8 @@ struct Argv {
 };
 
 Result runProgram(const std::vector<std::string>& args, const std::string& cwd,
-               const std::vector<std::string>& env, const std::string& input,
-               const std::string& scratch) {
+                  const std::vector<std::string>& env, const std::string& input,
+                  const std::string& scratch) {
     std::vector<std::string> full = {PGP_BINARY};
     full.insert(full.end(), args.begin(), args.end());
     Argv argv(full), envp(env);
@@ -206,16 +209,17 @@ void EngineTest::SetUpTestSuite() {
         return environmentWith({{"PGPPATH", home}, {"HOME", suiteRoot}, {"PAGER", "cat"}});
     };
     std::string scratch = suiteRoot + "/setup";
-    Result a = runProgram({"-kg"}, suiteRoot,
-                       env(aliceHome),
-                       std::string("1024\nAlice Test <alice@example.org>\n") + kAlicePass + "\n" +
-                           kAlicePass + "\n",
-                       scratch);
+    Result a = runProgram({"-kg"}, suiteRoot, env(aliceHome),
+                          std::string("1024\nAlice Test <alice@example.org>\n") + kAlicePass +
+                              "\n" + kAlicePass + "\n",
+                          scratch);
     Result b = runProgram({"-kg"}, suiteRoot, env(bobHome),
-                       std::string("2\nBob Other <bob@example.org>\n") + kBobPass + "\n" + kBobPass + "\n",
-                       scratch);
+                          std::string("2\nBob Other <bob@example.org>\n") + kBobPass + "\n" +
+                              kBobPass + "\n",
+                          scratch);
     bobKeyFile = suiteRoot + "/bobkey.asc";
-    Result x = runProgram({"-kxa", "bob", bobKeyFile, "pubring.pgp"}, suiteRoot, env(bobHome), "", scratch);
+    Result x = runProgram({"-kxa", "bob", bobKeyFile, "pubring.pgp"}, suiteRoot, env(bobHome), "",
+                          scratch);
     Result k = runProgram({"-ka", bobKeyFile}, suiteRoot, env(aliceHome), "n\n", scratch);
     std::string aliceKey = suiteRoot + "/alicekey.pgp";
     Result y = runProgram({"-kx", "alice", aliceKey}, suiteRoot, env(aliceHome), "", scratch);
@@ -241,7 +245,10 @@ void EngineTest::SetUp() {
                                 "engine's integration tests need it.";
     ASSERT_FALSE(aliceHome.empty()) << "generating the test keys with pgp -kg failed";
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    root = suiteRoot + "/" + info->test_suite_name() + "." + info->name();
+    // Short paths: gpg's agent sockets live in the home and have little room.
+    static int counter = 0;
+    root = suiteRoot + "/" + std::to_string(++counter);
+    writeAll(suiteRoot + "/" + std::to_string(counter) + ".name", info->name());
     makeDir(root);
     work = root + "/work";
     userHome = root + "/user";
@@ -265,15 +272,16 @@ void EngineTest::TearDown() {
 }
 
 Result EngineTest::pgp(const std::vector<std::string>& args, const Options& options) {
-    std::map<std::string, std::string> vars = {{"PGPPATH", home}, {"HOME", userHome}, {"PAGER", "cat"}};
+    std::map<std::string, std::string> vars = {
+        {"PGPPATH", home}, {"HOME", userHome}, {"PAGER", "cat"}};
     for (const auto& [k, v] : options.env)
         vars[k] = v;
     return runProgram(args, work, environmentWith(vars), options.input, root + "/run");
 }
 
 Result EngineTest::pgpOnTerminal(const std::vector<std::string>& args,
-                              const std::vector<std::pair<std::string, std::string>>& dialogue,
-                              const std::map<std::string, std::string>& env) {
+                                 const std::vector<std::pair<std::string, std::string>>& dialogue,
+                                 const std::map<std::string, std::string>& env) {
     std::map<std::string, std::string> vars = {
         {"PGPPATH", home}, {"HOME", userHome}, {"PAGER", "cat"}, {"TERM", "dumb"}};
     for (const auto& [k, v] : env)

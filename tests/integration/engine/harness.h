@@ -20,8 +20,8 @@ struct Result {
 };
 
 struct Options {
-    std::string input;                        // standard input (answers)
-    std::map<std::string, std::string> env;   // extra variables; "" value removes one
+    std::string input;                      // standard input (answers)
+    std::map<std::string, std::string> env; // extra variables; "" value removes one
 };
 
 std::string readAll(const std::string& path);
@@ -52,14 +52,14 @@ protected:
     }
     // pgp on a pseudo-terminal: each pair waits for the text, then types the answer.
     Result pgpOnTerminal(const std::vector<std::string>& args,
-                      const std::vector<std::pair<std::string, std::string>>& dialogue,
-                      const std::map<std::string, std::string>& env = {});
+                         const std::vector<std::pair<std::string, std::string>>& dialogue,
+                         const std::map<std::string, std::string>& env = {});
 
     std::string path(const std::string& name) const { return work + "/" + name; }
     void useHome(const std::string& dir) { home = dir; }
     std::string copyOfHome(const std::string& source, const std::string& name);
 
-    std::string root;  // this test's directory
+    std::string root; // this test's directory
     std::string work;
     std::string home;
     std::string userHome;

@@ -120,7 +120,8 @@ TEST_F(EngineTest, SignKeyThenRemoveTheSignature) {
 TEST_F(EngineTest, EncryptingForAnUncertifiedKeyAsks) {
     writeAll(path("b.txt"), "b\n");
     Result no = pgp({"-e", "b.txt", "bob"}, "n\n");
-    EXPECT_NE(no.out.find("Are you sure you want to use this public key (y/N)?"), std::string::npos);
+    EXPECT_NE(no.out.find("Are you sure you want to use this public key (y/N)?"),
+              std::string::npos);
     EXPECT_EQ(no.code, 21);
     Result yes = pgp({"-e", "b.txt", "bob"}, "y\n");
     EXPECT_EQ(yes.code, 0) << yes.all();
@@ -141,7 +142,7 @@ TEST_F(EngineTest, EditTrustUserIdsAndPassPhrase) {
     // Own key: not ultimately trusted introducer again (already), add a user
     // id, make it primary, change the pass phrase.
     Result own = pgp({"-ke", "alice", "secring.pgp"},
-                  answers("y\nAlice Second <a2@example.org>\ny\ny\nnew pass\nnew pass\n"));
+                     answers("y\nAlice Second <a2@example.org>\ny\ny\nnew pass\nnew pass\n"));
     ASSERT_EQ(own.code, 0) << own.all();
     Result v = pgp({"-kv", "alice"});
     EXPECT_NE(v.out.find("Alice Second <a2@example.org>"), std::string::npos);
@@ -182,7 +183,8 @@ TEST_F(EngineTest, RemoveKeysAndUserIds) {
 
     // Several user ids: remove one of them.
     ASSERT_EQ(pgp({"-ke", "alice"}, answers("y\nAlias <alias@example.org>\nn\nn\n")).code, 0);
-    Result one = pgp({"-kr", "alias"}, "n\nn\ny\n");
+    // The newest self-signature makes Alias the primary user id, listed first.
+    Result one = pgp({"-kr", "alias"}, "n\ny\nn\n");
     ASSERT_EQ(one.code, 0) << one.all();
     Result v = pgp({"-kv", "alice"});
     EXPECT_EQ(v.out.find("Alias"), std::string::npos);

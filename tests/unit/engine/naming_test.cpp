@@ -34,13 +34,15 @@ TEST(Naming, SafeBaseNameDropsDirectoriesAndControls) {
 }
 
 TEST(Naming, InputLookupTriesAscPgpSig) {
-    std::set<std::string> files = {"a.pgp", "b.sig", "b.asc", "c"};
+    std::set<std::string> files = {"a.pgp", "b.sig", "b.asc", "c", "letter.txt.pgp"};
     auto has = [&](const std::string& f) { return files.count(f) > 0; };
     EXPECT_EQ(findInput("a", has).value_or(""), "a.pgp");
     EXPECT_EQ(findInput("b", has).value_or(""), "b.asc"); // .asc before .sig
     EXPECT_EQ(findInput("c", has).value_or(""), "c");
     EXPECT_FALSE(findInput("d", has));
-    EXPECT_FALSE(findInput("a.txt", has)); // an extension is not completed
+    EXPECT_EQ(findInput("letter.txt", has).value_or(""), "letter.txt.pgp");
+    EXPECT_FALSE(findInput("a.txt", has));
+    EXPECT_FALSE(findInput("b.pgp", has)); // a PGP extension is not completed
 }
 
 TEST(Naming, DefaultExtensions) {

@@ -53,6 +53,57 @@ TEST_F(OperationDialogs, EveryKeyOpensItsDialogAndEscRunsNothing) {
     EXPECT_TRUE(runs().empty());
 }
 
+TEST_F(OperationDialogs, EveryItemOfTheKeysAndSignaturesMenusOpensItsDialog) {
+    struct MenuCase {
+        ushort menuKey;
+        int downs; // from the first item
+        const char* title;
+    };
+    const MenuCase items[] = {
+        {kbAltK, 1, "Add Key to Ring"},
+        {kbAltK, 2, "Extract Key"},
+        {kbAltK, 3, "View Key Ring"},
+        {kbAltK, 4, "Edit Key Rings"},
+        {kbAltK, 5, "Disable/Enable Public Key"},
+        {kbAltS, 0, "Signing A File"},
+        {kbAltS, 1, "Check Signature"},
+        {kbAltS, 2, "Detach Signature"},
+    };
+    for (const MenuCase& item : items) {
+        hb->key(item.menuKey);
+        for (int i = 0; i < item.downs; ++i)
+            hb->key(kbDown);
+        hb->key(kbEnter);
+        check([&] { EXPECT_EQ(topTitle(), item.title); });
+        hb->key(kbEsc);
+    }
+    runApp();
+    EXPECT_TRUE(runs().empty());
+}
+
+TEST_F(OperationDialogs, HotLettersOfTheKeysAndSignaturesMenus) {
+    // "E~d~it Key Ring" and "~D~isable/Revoke Keys" share their letter; the
+    // guide tells which one D reaches.
+    struct LetterCase {
+        ushort menuKey;
+        const char* letter;
+        const char* title;
+    };
+    const LetterCase letters[] = {
+        {kbAltK, "a", "Add Key to Ring"},  {kbAltK, "e", "Extract Key"},
+        {kbAltK, "v", "View Key Ring"},    {kbAltK, "d", "Edit Key Rings"},
+        {kbAltS, "s", "Signing A File"},   {kbAltS, "c", "Check Signature"},
+        {kbAltS, "d", "Detach Signature"},
+    };
+    for (const LetterCase& l : letters) {
+        hb->key(l.menuKey);
+        hb->type(l.letter);
+        check([&] { EXPECT_EQ(topTitle(), l.title) << l.letter; });
+        hb->key(kbEsc);
+    }
+    runApp();
+}
+
 TEST_F(OperationDialogs, CancelRunsNothingAndShowsNoMessage) {
     for (ushort cmd : kCommands) {
         command(cmd);

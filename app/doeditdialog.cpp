@@ -1,4 +1,5 @@
 #include "app/velum.h"
+#include <climits>
 #include <cstdarg>
 #include <string>
 
@@ -45,7 +46,9 @@ ushort doEditDialog(int dialog, ...) {
     case edSaveAs: {
         char* fileName = va_arg(args, char*);
         // editor: code 6
-        (void)fileName;
+        TFileDialog* d = new TFileDialog("*.*", "Save file as", "~N~ame", fdOKButton, 101);
+        d->nameSize = PATH_MAX; // the editor's file name buffer
+        result = execDialog(d, fileName);
         break;
     }
     case erMyError:

@@ -1,4 +1,5 @@
 #include "app/velum.h"
+#include "editor/emergencysave.h"
 
 namespace {
 struct CommandEntry {
@@ -25,7 +26,13 @@ const CommandEntry commandTable[] = {
 
 TMyApp::TMyApp()
     : TProgInit(&TMyApp::initStatusLine, &TMyApp::initMenuBar, &TProgram::initDeskTop) {
-    // editor: TEditor::editorDialog = doEditDialog; then the clipboard window
+    TEditor::editorDialog = doEditDialog;
+    clipWindow = openEditor(nullptr, False);
+    if (clipWindow) {
+        TEditor::clipboard = clipWindow->editor;
+        clipWindow->editor->canUndo = False;
+    }
+    installEmergencySave();
     HelloScr();
     GetSetUp();
 }

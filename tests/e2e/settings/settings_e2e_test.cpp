@@ -137,6 +137,14 @@ TEST_F(SettingsE2E, TheKeyThatEndsTheWaitReachesTheApplication) {
     generateKey(tmux);
     tmux.sendKeys({"M-o"});
     EXPECT_TRUE(tmux.waitFor("Change Current Password")) << "Alt-O opened the Options menu";
+    tmux.sendKeys({"Escape"});
+    ASSERT_TRUE(tmux.waitForGone("Change Current Password"));
+
+    // A function key arrives as several bytes; all of them wait for the
+    // application.
+    generateKey(tmux);
+    tmux.sendKeys({"F8"});
+    EXPECT_TRUE(tmux.waitFor("Please enter Password")) << "F8 opened the pass-phrase dialog";
 }
 
 TEST_F(SettingsE2E, BatchModeMarkedInTheDialogComesBeforeForce) {

@@ -98,6 +98,9 @@ long long Gpg::childMicros() {
 long long Gpg::firstExecMicros() {
     return gFirstExec;
 }
+long long Gpg::elapsedMicros() {
+    return microsSince(gStart);
+}
 
 GpgResult Gpg::run(const GpgCall& call) const {
     GpgResult result;

@@ -46,6 +46,8 @@ public:
     static long long childMicros();
     // Microseconds from start-up to the first exec of gpg, -1 if none yet.
     static long long firstExecMicros();
+    // Microseconds since start-up.
+    static long long elapsedMicros();
 
 private:
     std::string program_;

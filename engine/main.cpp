@@ -34,6 +34,14 @@ bool gpgInstalled(const std::string& program) {
     return false;
 }
 
+// For the benchmark: how much of the run was ours rather than gpg's.
+void reportTiming() {
+    if (!getenv("PGP_ENGINE_TIMING"))
+        return;
+    fprintf(stderr, "engine-timing: first-exec-us=%lld total-us=%lld gpg-us=%lld\n",
+            Gpg::firstExecMicros(), Gpg::elapsedMicros(), Gpg::childMicros());
+}
+
 int dispatch(Session& s) {
     const CommandLine& c = s.cmd;
     if (c.keyMode)
@@ -105,5 +113,6 @@ int main(int argc, char** argv) {
     Session session{cmd, console, *home, passphrases, gpgProgram};
     int code = dispatch(session);
     fflush(stdout);
+    reportTiming();
     return code;
 }

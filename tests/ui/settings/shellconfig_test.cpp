@@ -194,4 +194,19 @@ TEST_F(ShellConfigDialog, SaveIntoAnUnusableDirectoryWarnsAndKeepsTheValues) {
     EXPECT_NE(access(dir.file("missing").c_str(), F_OK), 0);
 }
 
+TEST_F(ShellConfigDialog, FileThatCannotTakeTheTextIsReportedByName) {
+    start(std::string(fourLines));
+    if (access("/dev/full", W_OK) != 0)
+        GTEST_SKIP() << "no /dev/full to stand for a full disk";
+    setWorkPath(dir.path());
+    unlink(dir.file("SCONFIG.CFG").c_str());
+    ASSERT_EQ(symlink("/dev/full", dir.file("SCONFIG.CFG").c_str()), 0);
+    hb->key(kbEnter);
+    hb->check(
+        [&] { EXPECT_TRUE(messageShown("Error writing file " + dir.file("SCONFIG.CFG") + ".")); });
+    hb->key(kbEnter);
+    app->ShellConfig();
+    EXPECT_TRUE(hb->idle());
+}
+
 } // namespace

@@ -62,6 +62,23 @@ TEST_F(StartUp, DirectoryOfTheNameIsAnUnreadableFile) {
     EXPECT_EQ(std::string(MyShellData->pgpPath), dir.path() + "/pgp");
 }
 
+TEST_F(StartUp, UnreadableStartupDirectoryGivesDefaultsFoundThroughPath) {
+    std::string gone = dir.file("gone");
+    ASSERT_EQ(mkdir(gone.c_str(), 0755), 0);
+    InDirectory in(gone);
+    ASSERT_EQ(rmdir(gone.c_str()), 0);
+    hb = THeadlessBackend::install();
+    hb->key(kbEnter); // the about box
+    hb->check([&] { EXPECT_TRUE(messageShown(notFound)); });
+    hb->key(kbEnter);
+    app = std::make_unique<TMyApp>();
+    EXPECT_TRUE(hb->idle());
+    EXPECT_STREQ(MyShellData->pgpPath, "pgp");
+    EXPECT_STREQ(MyShellData->workPath, ".");
+    EXPECT_STREQ(MyShellData->savePath, ".");
+    app.reset();
+}
+
 TEST_F(StartUp, SavedSettingsComeBackAtTheNextStart) {
     start();
     std::string id(127, 'i');

@@ -10,11 +10,12 @@
 // The string the environment holds as PGPPASS, when the shell has set it.
 char* pass_word = nullptr;
 
-void wipeSecret(void* p, unsigned long size) {
+namespace {
+
+// Overwrites memory that held a secret in a way the compiler cannot drop.
+void wipeSecret(void* p, std::size_t size) {
     explicit_bzero(p, size);
 }
-
-namespace {
 
 const char passVariable[] = "PGPPASS=";
 

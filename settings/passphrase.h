@@ -15,7 +15,4 @@ TDialog* makePassPhraseDialog();
 // PGPPASS then keeps its previous state.
 bool setPassPhrase(const char* phrase);
 
-// Overwrites memory that held a secret in a way the compiler cannot drop.
-void wipeSecret(void* p, unsigned long size);
-
 #endif

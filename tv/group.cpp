@@ -6,8 +6,10 @@ TGroup::TGroup(const TRect& bounds) : TView(bounds) {
     eventMask = 0xFFFF;
 }
 
-TGroup::~TGroup() {
-    // Views still inserted belong to the group: destroy them top first.
+TGroup::~TGroup() { destroySubviews(); }
+
+void TGroup::destroySubviews() {
+    // Views still inserted belong to the group.
     std::vector<TView*> views = std::move(subviews);
     subviews.clear();
     current = nullptr;

@@ -55,6 +55,10 @@ public:
     void lock() {}
     void unlock() {}
 
+protected:
+    // Destroys every subview, top first, without the group's own shutDown.
+    void destroySubviews();
+
 private:
     void focusView(TView* p, Boolean enable);
     void selectView(TView* p, Boolean enable);

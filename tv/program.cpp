@@ -38,13 +38,9 @@ TProgram::TProgram()
 }
 
 TProgram::~TProgram() {
-    std::vector<TView*> views = std::move(subviews);
-    subviews.clear();
-    current = nullptr;
-    for (auto it = views.rbegin(); it != views.rend(); ++it) {
-        (*it)->owner = nullptr;
-        TObject::destroy(*it);
-    }
+    // The views go while the program is still whole: windows may ask it
+    // things as they are destroyed.
+    destroySubviews();
     statusLine = nullptr;
     menuBar = nullptr;
     deskTop = nullptr;

@@ -385,6 +385,10 @@ void TTerminalBackend::setUpColors() {
     bool pairZeroUsed = colorMode == ColorMode::eight && COLOR_PAIRS <= 64;
     if (pairZeroUsed)
         assume_default_colors(COLOR_WHITE, COLOR_BLACK);
+    else if (colorMode != ColorMode::mono)
+        // ncurses returns to pair 0 after every update; as the terminal's
+        // own colours that costs a reset, not a reset and two colours.
+        use_default_colors();
 
     for (int attr = 0; attr < 256; ++attr) {
         int fg = attr & 0x0f, bg = (attr >> 4) & 0x07;

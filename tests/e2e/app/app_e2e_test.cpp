@@ -61,20 +61,25 @@ protected:
         ASSERT_TRUE(tmux->waitForGone("Velum V1.0"));
     }
 
-    // After velum ended: the shell's prompt is back, the terminal is out of
-    // full-screen mode, and what is typed is seen and run.
-    void expectShellUsable(int expectedStatus) {
-        ASSERT_TRUE(tmux->waitForPrompt());
+    // The terminal out of full-screen mode: normal screen, cursor shown,
+    // mouse reporting off, and (asked of the shell) canonical mode with echo.
+    void expectCookedTerminal() {
         EXPECT_EQ(tmux->format("#{alternate_on}"), "0") << "still on the alternate screen";
         EXPECT_EQ(tmux->format("#{cursor_flag}"), "1") << "the cursor is hidden";
         EXPECT_EQ(tmux->format("#{mouse_any_flag}#{mouse_button_flag}#{mouse_sgr_flag}"), "000")
             << "mouse reporting is still on";
-        tmux->sendLine("echo \"rc=$?\"");
-        EXPECT_TRUE(tmux->waitForRow("rc=" + std::to_string(expectedStatus)));
-        // Canonical mode and echo, as the shell left them.
         tmux->sendLine("stty -a | tr ' ;' '\\n\\n' | grep -x -e icanon -e -icanon -e echo -e -echo "
                        "| sort | tr '\\n' ' '; echo");
         EXPECT_TRUE(tmux->waitForRow("echo icanon"));
+    }
+
+    // After velum ended: the shell's prompt is back with velum's status,
+    // the terminal is clean, and what is typed is seen and run.
+    void expectShellUsable(int expectedStatus) {
+        ASSERT_TRUE(tmux->waitForPrompt());
+        tmux->sendLine("echo \"rc=$?\"");
+        EXPECT_TRUE(tmux->waitForRow("rc=" + std::to_string(expectedStatus)));
+        expectCookedTerminal();
         tmux->sendLine("echo ok");
         EXPECT_TRUE(tmux->waitForRow("ok"));
     }
@@ -170,6 +175,29 @@ TEST_F(VelumE2E, AltXQuitsAndTheShellIsUsable) {
 
 TEST_F(VelumE2E, QuitsFromTheAboutBoxToo) {
     startVelum();
+    tmux->sendKeys({"Escape", "M-x"});
+    expectShellUsable(0);
+}
+
+TEST_F(VelumE2E, TheDosShellGetsACleanTerminalAndVelumComesBack) {
+    startShell();
+    tmux->sendLine(std::string("SHELL=/bin/sh ") + velum);
+    ASSERT_TRUE(tmux->waitFor("Velum V1.0"));
+    tmux->sendKeys({"Escape"});
+    ASSERT_TRUE(tmux->waitForGone("Velum V1.0"));
+    tmux->sendKeys({"M-d"});
+    ASSERT_TRUE(tmux->waitFor("Type EXIT to return..."));
+    expectCookedTerminal();
+
+    tmux->sendLine("exit");
+    ASSERT_TRUE(tmux->waitFor("  File  Edit  Options"));
+    EXPECT_EQ(tmux->format("#{alternate_on}"), "1");
+    EXPECT_EQ(tmux->format("#{mouse_sgr_flag}"), "1");
+    EXPECT_TRUE(tmux->waitForGone("Type EXIT"));
+    // Keys are read raw again.
+    tmux->sendKeys({"M-h"});
+    tmux->sendText("a");
+    ASSERT_TRUE(tmux->waitFor("Velum V1.0"));
     tmux->sendKeys({"Escape", "M-x"});
     expectShellUsable(0);
 }

@@ -311,6 +311,31 @@ int detachSignature(Session& s, const InputFile& in) {
     return code;
 }
 
+GpgResult verifyDetached(Session& s, const std::string& signature, const std::string& data) {
+    GpgCall call;
+    call.args = {"--verify", "--", signature, data};
+    return s.gpg().run(call);
+}
+
+std::string clearSignedForm(const std::string& text) {
+    std::string out, line;
+    for (size_t i = 0; i <= text.size(); ++i) {
+        if (i < text.size() && text[i] != '\n') {
+            line += text[i];
+            continue;
+        }
+        while (!line.empty() && (line.back() == ' ' || line.back() == '\t' || line.back() == '\r'))
+            line.pop_back();
+        out += line;
+        if (i < text.size())
+            out += '\n';
+        line.clear();
+    }
+    while (!out.empty() && out.back() == '\n')
+        out.pop_back();
+    return out;
+}
+
 int checkDetached(Session& s, const InputFile& in) {
     s.say("\nFile '" + in.path + "' has signature, but with no text.\n");
     std::string data;
@@ -331,11 +356,22 @@ int checkDetached(Session& s, const InputFile& in) {
             s.say("\nFile '" + *typed + "' does not exist.\n");
     }
     s.say("Text is assumed to be in file '" + data + "'.\n");
-    GpgCall call;
-    call.args = {"--verify", "--", in.path, data};
-    GpgResult r = s.gpg().run(call);
+    GpgResult r = verifyDetached(s, in.path, data);
     if (!gpgStarted(s, r))
         return kExitGeneric;
+    if (signatureVerdict(r.log) == SignatureVerdict::Bad) {
+        // A clear signature split off by -b covers the text without its
+        // trailing blanks and last line end: try the text in that form.
+        auto text = readFile(data);
+        TempDir work;
+        if (text && looksLikeText(*text) && work.ok()) {
+            std::string canonical = work.file("text");
+            writeFile(canonical, clearSignedForm(*text));
+            GpgResult again = verifyDetached(s, in.path, canonical);
+            if (signatureVerdict(again.log) == SignatureVerdict::Good)
+                r = again;
+        }
+    }
     reportSignature(s, r.log);
     s.say("\nSignature and text are separate.  No output file produced. \n");
     return verifyExitCode(r.log, r.exitStatus, s.console.batch());

@@ -65,18 +65,16 @@ int decryptionFailure(const StatusLog& log) {
 } // namespace
 
 int decryptExitCode(const StatusLog& log, int gpgStatus, bool batch) {
-    bool decrypted = log.has("DECRYPTION_OKAY") || !log.has("BEGIN_DECRYPTION");
-    if (log.has("DECRYPTION_FAILED") || (log.has("BEGIN_DECRYPTION") && !decrypted) ||
-        (log.has("ENC_TO") && !log.has("BEGIN_DECRYPTION") && gpgStatus != 0))
+    bool began = log.has("BEGIN_DECRYPTION");
+    bool needed = log.has("ENC_TO") || log.has("NEED_PASSPHRASE_SYM");
+    if (log.has("DECRYPTION_FAILED") || (began && !log.has("DECRYPTION_OKAY")) ||
+        (needed && !began && gpgStatus != 0))
         return decryptionFailure(log);
-    if (log.has("NODATA") || (gpgStatus != 0 && !log.has("PLAINTEXT") &&
-                              signatureVerdict(log) == SignatureVerdict::None))
+    SignatureVerdict verdict = signatureVerdict(log);
+    if (log.has("NODATA") ||
+        (gpgStatus != 0 && !log.has("PLAINTEXT") && verdict == SignatureVerdict::None))
         return kExitUnknownFile;
-    int code = signatureExit(signatureVerdict(log), batch);
-    if (code == kExitOk && gpgStatus == 2 && signatureVerdict(log) == SignatureVerdict::Good &&
-        !log.has("PLAINTEXT"))
-        return kExitUnknownFile;
-    return code;
+    return signatureExit(verdict, batch);
 }
 
 int verifyExitCode(const StatusLog& log, int gpgStatus, bool batch) {

@@ -195,6 +195,7 @@ TEST_F(EngineTest, DetachingSignaturesFromSignedAndEncryptedFiles) {
         {{"-sa", "t.txt"}, "t.txt.asc"},
         {{"-st", "t.txt", "-o", "text.pgp"}, "text.pgp"},
         {{"-sat", "t.txt", "+clearsig=off", "-o", "textarm.asc"}, "textarm.asc"},
+        {{"-sat", "t.txt", "-o", "clear.asc"}, "clear.asc"},
         {{"-es", "t.txt", "alice", "-o", "enc.pgp"}, "enc.pgp"}};
     for (const auto& c : cases) {
         ASSERT_EQ(pgp(c.make, withPass(kAlicePass)).code, 0) << c.file;
@@ -207,6 +208,47 @@ TEST_F(EngineTest, DetachingSignaturesFromSignedAndEncryptedFiles) {
         Result check = pgp({base + ".sig", base});
         EXPECT_NE(check.out.find("Good signature"), std::string::npos) << c.file << check.all();
     }
+}
+
+// The "p" and "m" letters with "d" and "b", as the decrypt dialog composes them.
+TEST_F(EngineTest, RecoverNameAndScreenWithKeepAndDetach) {
+    writeAll(path("orig.txt"), "combined letters\n");
+    ASSERT_EQ(pgp({"-es", "orig.txt", "alice", "-o", "m.pgp"}, withPass(kAlicePass)).code, 0);
+    ASSERT_EQ(remove(path("orig.txt").c_str()), 0);
+    struct Case {
+        std::string option;
+        std::string answers;
+        std::vector<std::string> written; // files that must exist afterwards
+        std::vector<std::string> absent;
+        bool shown;
+    };
+    std::vector<Case> cases = {
+        {"-pd", "", {"m"}, {"orig.txt"}, false}, // p has no effect with d
+        {"-md", "n\n", {}, {"m"}, true},         // pages the signed data, saves nothing
+        {"-pmd", "n\n", {}, {"m"}, true},
+        {"-pb", "", {"orig.txt", "orig.txt.sig"}, {"m"}, false}, // text named by the sender
+        {"-mb", "n\n", {"m.sig"}, {"m"}, true}, // shown; the certificate is still written
+        {"-pmb", "n\n", {"orig.txt.sig"}, {"orig.txt"}, true},
+    };
+    for (const auto& c : cases) {
+        for (const char* f : {"m", "m.sig", "orig.txt", "orig.txt.sig"})
+            remove(path(f).c_str());
+        Result r = pgp({c.option, "m.pgp"}, withPass(kAlicePass, c.answers));
+        EXPECT_EQ(r.code, 0) << c.option << r.all();
+        for (const auto& f : c.written)
+            EXPECT_TRUE(fileExists(path(f))) << c.option << " " << f;
+        for (const auto& f : c.absent)
+            EXPECT_FALSE(fileExists(path(f))) << c.option << " " << f;
+        if (c.shown && c.option.find('b') != std::string::npos) {
+            EXPECT_NE(r.out.find("combined letters"), std::string::npos) << c.option;
+        }
+        if (c.shown) {
+            EXPECT_NE(r.out.find("Save this file permanently"), std::string::npos) << c.option;
+        }
+    }
+    // The split-off certificate checks against the text.
+    ASSERT_EQ(pgp({"-pb", "m.pgp", "+force"}, withPass(kAlicePass)).code, 0);
+    EXPECT_NE(pgp({"orig.txt.sig", "orig.txt"}).out.find("Good signature"), std::string::npos);
 }
 
 TEST_F(EngineTest, DecryptKeepingTheSignature) {

@@ -103,7 +103,8 @@ TEST_F(EngineTest, SignKeyThenRemoveTheSignature) {
     EXPECT_NE(ks.out.find("READ CAREFULLY"), std::string::npos);
     EXPECT_NE(ks.out.find("Key signature certificate added."), std::string::npos);
     EXPECT_NE(pgp({"-kvv", "bob"}).out.find("Alice Test"), std::string::npos);
-    EXPECT_EQ(pgp({"-ks", "bob", "-u", "alice"}, answers("y\n")).code, 18); // already signed
+    // "a" changes nothing for key signing; already signed is error 18.
+    EXPECT_EQ(pgp({"-ksa", "bob", "-u", "alice"}, answers("y\n")).code, 18);
     // Certified now: encrypting for Bob asks nothing.
     writeAll(path("b.txt"), "b\n");
     EXPECT_EQ(pgp({"-e", "b.txt", "bob"}).out.find("Are you sure"), std::string::npos);

@@ -381,7 +381,12 @@ TEST_F(OperationRuns, RingNamesAreReadWhenTheVectorIsFilled) {
     hb->key(kbAltK);
     hb->type("keys.asc");
     hb->key(kbEnter);
-    check([] { MyShellData->Public_Ring[0] = '\0'; });
+    // Cleared the way a user clears it: in Shell Parameters.
+    command(cmSConfig);
+    hb->key(kbAltU); // "P~u~blic Ring File Name", its text selected
+    hb->key(kbBack);
+    hb->key(kbEnter);
+    check([] { EXPECT_STREQ(MyShellData->Public_Ring, ""); });
     command(cmAddKey);
     hb->key(kbAltK);
     hb->type("keys.asc");

@@ -399,17 +399,21 @@ TEST_F(OperationRuns, RingNamesAreReadWhenTheVectorIsFilled) {
     EXPECT_EQ(runs(), expected);
 }
 
-TEST_F(OperationRuns, QuotedUserIdWithBlanksReachesPgpAsOneWord) {
+TEST_F(OperationRuns, UserIdsReachPgpAsTypedWithBlanksSplittingUnlessQuoted) {
     command(cmMiscKey);
     hb->type("\"Bob Smith\"");
     hb->key(kbEnter);
     command(cmMiscKey);
     hb->type("Bob Smith");
     hb->key(kbEnter);
+    command(cmMiscKey);
+    hb->type("Jürgen_Öztürk");
+    hb->key(kbEnter);
     runApp();
     const std::vector<Words> expected = {
         {"-kd", "Bob Smith", "+FORCE"},
         {"-kd", "Bob", "Smith", "+FORCE"},
+        {"-kd", "Jürgen_Öztürk", "+FORCE"},
     };
     EXPECT_EQ(runs(), expected);
 }

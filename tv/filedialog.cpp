@@ -103,7 +103,7 @@ bool TFileDialog::readDirectory() {
     return true;
 }
 
-bool TFileDialog::changeTo(const std::string& dir, const std::string& newWildCard) {
+bool TFileDialog::changeTo(const std::string& dir, const std::string& newWildCard, bool focusList) {
     std::string oldDir = directory, oldWildCard = wildCard;
     directory = dir;
     wildCard = newWildCard;
@@ -116,10 +116,12 @@ bool TFileDialog::changeTo(const std::string& dir, const std::string& newWildCar
         return false;
     }
     fileName->setText(wildCard);
-    fileList->select();
-    // The name line follows the list's focused entry from now on.
-    if (fileList->range > 0)
-        fileList->focusItem(fileList->focused);
+    if (focusList) {
+        fileList->select();
+        // The name line follows the list's focused entry from now on.
+        if (fileList->range > 0)
+            fileList->focusItem(fileList->focused);
+    }
     return true;
 }
 
@@ -131,7 +133,7 @@ std::string TFileDialog::getFileName() const {
 bool TFileDialog::acceptName() {
     std::string text = trimmed(fileName->data);
     if (text.empty()) {
-        changeTo(directory, wildCard);
+        changeTo(directory, wildCard, true);
         return false;
     }
     std::string full = fexpand(text, directory);
@@ -142,11 +144,11 @@ bool TFileDialog::acceptName() {
             fileName->select();
             return false;
         }
-        changeTo(dir, baseName(full));
+        changeTo(dir, baseName(full), true);
         return false;
     }
     if (isDirectory(full)) {
-        changeTo(full, wildCard);
+        changeTo(full, wildCard, true);
         return false;
     }
     if (full.size() + 1 > nameSize) {
@@ -158,7 +160,7 @@ bool TFileDialog::acceptName() {
     }
     chosen = full;
     fileName->setText(full);
-    message(this, evBroadcast, cmRecordHistory, nullptr);
+    message(this, evBroadcast, cmRecordHistory, this);
     return true;
 }
 
@@ -169,6 +171,13 @@ Boolean TFileDialog::valid(ushort command) {
 }
 
 void TFileDialog::handleEvent(TEvent& event) {
+    // The history keeps the full names that the dialog accepted, not what
+    // was in the name line when a button was pressed.
+    if (event.what == evBroadcast && event.message.command == cmRecordHistory &&
+        event.message.infoPtr != this) {
+        clearEvent(event);
+        return;
+    }
     TDialog::handleEvent(event);
     if (event.what == evCommand) {
         switch (event.message.command) {
@@ -200,7 +209,7 @@ void TFileDialog::setData(void* rec) {
     if (!text.empty() && isWild(text)) {
         std::string full = fexpand(text, directory);
         if (isDirectory(dirName(full)))
-            changeTo(dirName(full), baseName(full));
-        fileName->select();
+            changeTo(dirName(full), baseName(full), false);
+        fileName->setText(text);
     }
 }

@@ -55,7 +55,7 @@ public:
 private:
     std::string chosen;
 
-    bool changeTo(const std::string& dir, const std::string& newWildCard);
+    bool changeTo(const std::string& dir, const std::string& newWildCard, bool focusList);
     bool acceptName();
 };
 

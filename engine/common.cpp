@@ -19,10 +19,10 @@ std::optional<std::string> findInputFile(Session& s, const std::string& name, bo
     return found;
 }
 
-std::optional<std::string> confirmOutput(Session& s, const std::string& name) {
+std::optional<std::string> confirmOutput(Session& s, const std::string& name, bool fromSender) {
     std::string current = name;
     for (int round = 0; round < 10; ++round) {
-        if (current == "-" || !exists(current) || s.cmd.force)
+        if (current == "-" || !exists(current) || (s.cmd.force && !fromSender))
             return current;
         if (s.console.batch()) {
             s.say("\nOutput file '" + current + "' already exists.\n");
@@ -35,6 +35,7 @@ std::optional<std::string> confirmOutput(Session& s, const std::string& name) {
         if (!next || next->empty())
             return std::nullopt;
         current = *next;
+        fromSender = false;
     }
     return std::nullopt;
 }

@@ -16,8 +16,11 @@ namespace pgpengine {
 std::optional<std::string> findInputFile(Session& s, const std::string& name, bool withExtensions);
 
 // The name to write: asks before overwriting (unless +force), asks for a new
-// name on "no"; nullopt in batch mode without +force or when given up.
-std::optional<std::string> confirmOutput(Session& s, const std::string& name);
+// name on "no"; nullopt in batch mode without +force or when given up. A name
+// the sender chose (`fromSender`) never overwrites a file without asking,
+// +force or not: a message must not pick which of the user's files it replaces.
+std::optional<std::string> confirmOutput(Session& s, const std::string& name,
+                                         bool fromSender = false);
 
 enum class ListMode { Keys, Signatures, CheckedSignatures, Fingerprints };
 

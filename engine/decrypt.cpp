@@ -204,6 +204,12 @@ std::string chooseName(Session& s, const InputFile& in, const Plain& p) {
     return plaintextName(in.path, p.embedded);
 }
 
+bool nameFromSender(Session& s, const InputFile& in, const Plain& p) {
+    if (s.cmd.output)
+        return false;
+    return (s.cmd.has('p') && !safeBaseName(p.embedded).empty()) || !hasPgpExtension(in.path);
+}
+
 // Puts the plaintext where it belongs (file, stdout or screen).
 int placePlaintext(Session& s, const InputFile& in, Plain& p, std::string* placed = nullptr) {
     std::string name = chooseName(s, in, p);
@@ -211,7 +217,7 @@ int placePlaintext(Session& s, const InputFile& in, Plain& p, std::string* place
         return showEyesOnly(s, p);
     if (s.cmd.has('m'))
         return showAndOfferSave(s, p, name);
-    auto out = confirmOutput(s, name);
+    auto out = confirmOutput(s, name, nameFromSender(s, in, p));
     if (!out) {
         unlink(p.temp.c_str());
         return kExitGeneric;
@@ -298,11 +304,19 @@ int detachSignature(Session& s, const InputFile& in) {
     if (signatures.empty())
         s.say("\nThis file has no signature.\n");
     std::string textName = chooseName(s, in, p);
-    int code = placePlaintext(s, in, p);
+    bool senderNamed = nameFromSender(s, in, p);
+    std::string placed;
+    int code = placePlaintext(s, in, p, &placed);
     if (signatures.empty() || failedCode(code))
         return code;
-    auto sigName =
-        confirmOutput(s, stripPgpExtension(textName == "-" ? in.path : textName) + ".sig");
+    if (!placed.empty() && placed != "-") {
+        textName = placed;
+        senderNamed = false; // the user has seen and accepted this name
+    }
+    auto sigName = confirmOutput(
+        s,
+        outputName(textName == "-" ? stripPgpExtension(in.path) : textName, OutputKind::Signature),
+        senderNamed);
     if (!sigName)
         return kExitGeneric;
     s.say("\nWriting signature certificate to '" + *sigName + "'\n");

@@ -281,6 +281,10 @@ TEST_F(EngineTest, OriginalNameScreenAndStandardOutput) {
     Result pm = pgp({"-pm", "x.pgp"}, withPass(kAlicePass, "y\n\n"));
     EXPECT_EQ(pm.code, 0);
     EXPECT_NE(pm.out.find("[orig name.txt]"), std::string::npos);
+    // A name chosen by the sender never replaces a file unasked, +force or not.
+    writeAll(path("orig name.txt"), "mine\n");
+    EXPECT_EQ(pgp({"-p", "x.pgp", "+force", "+batchmode"}, withPass(kAlicePass)).code, 127);
+    EXPECT_EQ(readAll(path("orig name.txt")), "mine\n");
     // "-o -": the data alone on standard output, messages elsewhere.
     Result out = pgp({"x.pgp", "-o", "-"}, withPass(kAlicePass));
     EXPECT_EQ(out.code, 0);

@@ -1,0 +1,221 @@
+// The File, Edit, Options and Help commands of the editor, with the real
+// message boxes: opening, saving, closing and quitting with unsaved text.
+#include "editor/emergencysave.h"
+#include "editorfixture.h"
+#include <cstring>
+#include <sys/stat.h>
+
+namespace {
+class CommandsTest : public EditorAppTest {
+protected:
+    void SetUp() override { historyClear(); }
+    // The screen's words, frames and the desktop's pattern left out, so that
+    // a text wrapped in a message box can be found whole.
+    std::string words() const {
+        std::string all;
+        for (int y = 0; y < 25; ++y) {
+            std::string row = hb->row(y);
+            for (const char* junk :
+                 {"░", "║", "╔", "╗", "╚", "╝", "═", "─", "│", "▄", "▀", "▒", "▲", "▼"}) {
+                for (size_t p; (p = row.find(junk)) != std::string::npos;)
+                    row.replace(p, std::strlen(junk), " ");
+            }
+            all += " " + row;
+        }
+        std::string out;
+        for (char c : all)
+            if (c != ' ' || (!out.empty() && out.back() != ' '))
+                out += c;
+        return out;
+    }
+    bool says(const std::string& text) const { return words().find(text) != std::string::npos; }
+    void open(const std::string& name) {
+        hb->key(kbF3);
+        hb->type(name);
+        hb->key(kbEnter);
+    }
+};
+} // namespace
+
+TEST_F(CommandsTest, QuitAsksEveryModifiedWindowAndCancelKeepsThemAll) {
+    dir.write("a.txt", "A");
+    start();
+    open("a.txt");
+    hb->type("1");
+    hb->key(kbF4);
+    hb->type("2");
+    hb->key(kbAltX);
+    hb->check(
+        [&] { EXPECT_TRUE(says(dir.file("a.txt") + " has been modified. Save?")) << words(); });
+    hb->type("n");
+    hb->check([&] { EXPECT_TRUE(onScreen("Save untitled file?")); });
+    hb->key(kbEsc); // Cancel: the program goes on, both texts intact
+    hb->check([&] {
+        auto windows = editWindows();
+        ASSERT_EQ(windows.size(), 3u);
+        EXPECT_EQ(windows[0]->editor->getText(), "2");
+        EXPECT_EQ(windows[1]->editor->getText(), "1A");
+        EXPECT_TRUE(windows[1]->editor->modified); // it asks again next time
+        EXPECT_EQ(dir.read("a.txt"), "A");
+    });
+    hb->key(kbAltX);
+    hb->type("y"); // a.txt: saved
+    hb->type("n"); // untitled: discarded
+    run();
+    EXPECT_EQ(dir.read("a.txt"), "1A");
+    EXPECT_EQ(dir.read("a.BAK"), "A");
+}
+
+TEST_F(CommandsTest, CloseAsksAndCancelKeepsTheWindow) {
+    dir.write("a.txt", "A");
+    start();
+    open("a.txt");
+    hb->type("x");
+    hb->key(kbAltF3);
+    hb->check([&] { EXPECT_TRUE(says("has been modified. Save?")); });
+    hb->key(kbEsc);
+    hb->check([&] { EXPECT_EQ(editWindows().size(), 2u); });
+    hb->key(kbAltF3);
+    hb->type("n");
+    hb->check([&] {
+        EXPECT_EQ(editWindows().size(), 1u);
+        EXPECT_EQ(dir.read("a.txt"), "A");
+    });
+    hb->key(kbAltX);
+    run();
+}
+
+TEST_F(CommandsTest, SaveKeepsTheOldVersionAsBak) {
+    dir.write("notes.txt", "old\n");
+    start();
+    open("notes.txt");
+    hb->key(kbCtrlEnd);
+    hb->type("new");
+    hb->key(kbF2);
+    hb->check([&] {
+        EXPECT_EQ(dir.read("notes.txt"), "old\nnew");
+        EXPECT_EQ(dir.read("notes.BAK"), "old\n");
+        EXPECT_EQ(hb->text(2, 23, 1), "═"); // no modified mark any more
+    });
+    hb->key(kbAltX);
+    run();
+}
+
+TEST_F(CommandsTest, HelpAndPgpConfigurationOpenTheirFilesFromTheCurrentDirectory) {
+    dir.write("VELUM.DOC", "The guide.\n");
+    start();
+    hb->key(kbF1);
+    hb->check([&] {
+        EXPECT_STREQ(front()->editor->fileName, dir.file("VELUM.DOC").c_str());
+        EXPECT_EQ(rstrip(line(0)), "The guide.");
+    });
+    // config.txt is missing: an empty window by that name.
+    hb->post(TEvent::command(cmPConfig));
+    hb->check([&] {
+        EXPECT_STREQ(front()->editor->fileName, dir.file("config.txt").c_str());
+        EXPECT_EQ(front()->editor->getText(), "");
+        EXPECT_NE(hb->row(1).find(dir.file("config.txt")), std::string::npos);
+        EXPECT_EQ(editWindows().size(), 3u);
+    });
+    hb->key(kbAltX);
+    run();
+}
+
+TEST_F(CommandsTest, FilesThatCannotBeLoadedOpenNoWindow) {
+    mkdir(dir.file("config.txt").c_str(), 0755);
+    dir.write("VELUM.DOC", std::string(maxEditorBufSize + 1, 'x'));
+    start();
+    hb->post(TEvent::command(cmPConfig));
+    hb->check([&] { EXPECT_TRUE(says("Error reading file " + dir.file("config.txt") + ".")); });
+    hb->key(kbEnter);
+    hb->key(kbF1);
+    hb->check([&] {
+        EXPECT_TRUE(says("Not enough memory for this operation"));
+        EXPECT_FALSE(says("operation."));
+    });
+    hb->key(kbEnter);
+    hb->check([&] { EXPECT_EQ(editWindows().size(), 1u); });
+    hb->key(kbAltX);
+    run();
+    EXPECT_EQ(dir.read("VELUM.DOC").size(), size_t(maxEditorBufSize) + 1);
+}
+
+TEST_F(CommandsTest, TheEditorDrawsTabsControlsWideCharactersAndTheSelection) {
+    dir.write("t.txt", "\tx\x01y\r\n\xE4\xB8\xAD|\nsel");
+    start();
+    open("t.txt");
+    hb->key(kbDown);
+    hb->key(kbDown);
+    hb->key(kbEnd, kbShift);
+    hb->check([&] {
+        EXPECT_EQ(rstrip(line(0)), "        x␁y");
+        EXPECT_EQ(rstrip(line(1)), "中|");
+        EXPECT_EQ(hb->attr(1, 4), 0x71); // "sel" selected
+        EXPECT_EQ(hb->attr(4, 4), 0x1E);
+        // Active window: bars and indicator shown, in their colours.
+        EXPECT_EQ(hb->ch(79, 2), U'▲');
+        EXPECT_EQ(hb->attr(79, 3), 0x31);
+        EXPECT_EQ(hb->ch(18, 23), U'◄');
+    });
+    hb->key(kbF4); // another window in front: t.txt's window is inactive
+    hb->check([&] {
+        TEditor* behind = editWindows()[1]->editor;
+        EXPECT_FALSE(behind->vScrollBar->state & sfVisible);
+        EXPECT_FALSE(behind->hScrollBar->state & sfVisible);
+        EXPECT_FALSE(behind->indicator->state & sfVisible);
+        EXPECT_TRUE(front()->editor->indicator->state & sfVisible);
+    });
+    hb->key(kbAltX);
+    hb->type("n");
+    run();
+}
+
+TEST_F(CommandsTest, MouseClicksPlaceTheCursorAndDoubleClicksSelectAWord) {
+    dir.write("m.txt", "first line\nsecond word here\n");
+    start();
+    open("m.txt");
+    hb->click(TPoint(1 + 8, 2 + 1)); // line 2, column 8: in "word"
+    hb->check([&] { EXPECT_EQ(front()->editor->curPos, TPoint(8, 1)); });
+    hb->click(TPoint(1 + 8, 2 + 1), mbLeftButton, true);
+    hb->check([&] {
+        TEditor* e = front()->editor;
+        EXPECT_EQ(e->buffer().text(e->selStart, e->selEnd - e->selStart), "word");
+    });
+    // Drag from the start of line 1 to column 5 of line 2.
+    hb->post(TEvent::mouseEvent(evMouseDown, TPoint(1, 2)));
+    hb->post(TEvent::mouseEvent(evMouseMove, TPoint(1 + 5, 3)));
+    hb->post(TEvent::mouseEvent(evMouseUp, TPoint(1 + 5, 3), 0));
+    hb->check([&] {
+        TEditor* e = front()->editor;
+        EXPECT_EQ(e->buffer().text(e->selStart, e->selEnd - e->selStart), "first line\nsecon");
+    });
+    hb->key(kbAltX);
+    run();
+}
+
+TEST_F(CommandsTest, EndingBySignalWritesEveryModifiedTextBesideItsFile) {
+    dir.write("a.txt", "A");
+    dir.write("a.txt.save", "taken");
+    dir.write("b.txt", "B");
+    start();
+    open("a.txt");
+    hb->type("1");
+    open("b.txt"); // unmodified: not written
+    hb->key(kbF4);
+    hb->type("untitled text");
+    hb->key(kbShiftDel); // nothing selected: the clipboard stays empty
+    hb->check([&] {
+        ASSERT_TRUE(TScreen::terminateHook);
+        TScreen::terminateHook();
+        EXPECT_EQ(dir.read("a.txt.save.1"), "1A");
+        EXPECT_EQ(dir.read("a.txt.save"), "taken");
+        EXPECT_EQ(dir.read("velum.save"), "untitled text");
+        struct stat st;
+        EXPECT_NE(stat(dir.file("b.txt.save").c_str(), &st), 0);
+        EXPECT_EQ(dir.read("a.txt"), "A"); // the files themselves untouched
+    });
+    hb->key(kbAltX);
+    hb->type("n");
+    hb->type("n");
+    run();
+}

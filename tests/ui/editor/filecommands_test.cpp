@@ -1,0 +1,197 @@
+// Print, Convert and Wipe File, each to its end: the work done, every
+// failure reported, nothing touched on Cancel or No.
+#include "editor/printer.h"
+#include "editor/wipe.h"
+#include "editorfixture.h"
+#include <cstring>
+#include <sys/stat.h>
+
+namespace {
+bool exists(const std::string& path) {
+    struct stat st;
+    return lstat(path.c_str(), &st) == 0;
+}
+
+// PATH for one test.
+class PathFor {
+public:
+    explicit PathFor(const std::string& path) {
+        const char* old = getenv("PATH");
+        saved = old ? old : "";
+        setenv("PATH", path.c_str(), 1);
+    }
+    ~PathFor() { setenv("PATH", saved.c_str(), 1); }
+
+private:
+    std::string saved;
+};
+
+class FileCommandsTest : public EditorAppTest {
+protected:
+    void SetUp() override { historyClear(); }
+    std::string words() const {
+        std::string all;
+        for (int y = 0; y < 25; ++y) {
+            std::string row = hb->row(y);
+            for (const char* junk :
+                 {"░", "║", "╔", "╗", "╚", "╝", "═", "─", "│", "▄", "▀", "▒", "▲", "▼"}) {
+                for (size_t p; (p = row.find(junk)) != std::string::npos;)
+                    row.replace(p, std::strlen(junk), " ");
+            }
+            all += " " + row;
+        }
+        std::string out;
+        for (char c : all)
+            if (c != ' ' || (!out.empty() && out.back() != ' '))
+                out += c;
+        return out;
+    }
+    bool says(const std::string& text) const { return words().find(text) != std::string::npos; }
+    // A program in bin/ of the test directory.
+    std::string program(const std::string& name, const std::string& script) {
+        mkdir(dir.file("bin").c_str(), 0755);
+        return dir.write("bin/" + name, "#!/bin/sh\n" + script, 0755);
+    }
+    void quit() {
+        hb->key(kbAltX);
+        run();
+    }
+};
+} // namespace
+
+TEST_F(FileCommandsTest, PrintSendsTheFrontWindowsTextToLp) {
+    program("lp", "/bin/cat > \"$PRINTED\"\necho 'request id is x-1'\n");
+    program("lpr", "echo lpr must not run >&2; exit 3\n");
+    setenv("PRINTED", dir.file("printed").c_str(), 1);
+    PathFor path(dir.file("bin"));
+    dir.write("p.txt", "line 1\r\nline 2\r\n");
+    start();
+    hb->key(kbF3);
+    hb->type("p.txt");
+    hb->key(kbEnter);
+    hb->key(kbF5);
+    hb->check([&] {
+        EXPECT_EQ(dir.read("printed"), "line 1\r\nline 2\r\n");
+        EXPECT_FALSE(says("Error")) << words();
+    });
+    quit();
+    unsetenv("PRINTED");
+}
+
+TEST_F(FileCommandsTest, PrintFallsBackToLprAndReportsItsFailure) {
+    program("lpr", "/bin/cat > /dev/null\necho 'lpr: The printer is not ready' >&2\nexit 2\n");
+    PathFor path(dir.file("bin"));
+    start();
+    hb->key(kbF4);
+    hb->type("x");
+    hb->key(kbF5);
+    hb->check([&] {
+        EXPECT_TRUE(
+            says("Printing failed: lpr ended with status 2: lpr: The printer is not ready."))
+            << words();
+    });
+    hb->key(kbEnter);
+    hb->key(kbAltX);
+    hb->type("n");
+    run();
+}
+
+TEST_F(FileCommandsTest, PrintWithoutSpoolerOrWindowSaysSo) {
+    mkdir(dir.file("empty").c_str(), 0755);
+    PathFor path(dir.file("empty"));
+    EXPECT_EQ(findSpooler(), "");
+    start();
+    hb->key(kbF5); // only the hidden clipboard: nothing to print
+    hb->check([&] { EXPECT_TRUE(says("There is no editor window to print.")); });
+    hb->key(kbEnter);
+    hb->key(kbF4);
+    hb->key(kbF5);
+    hb->check([&] {
+        EXPECT_TRUE(says("Cannot print: no print spooler (lp or lpr) was found.")) << words();
+    });
+    hb->key(kbEnter);
+    quit();
+}
+
+TEST_F(FileCommandsTest, ConvertRunsPgpWithArmourOnTheChosenFile) {
+    std::string log = dir.file("standin.log");
+    setenv("VELUM_STANDIN_LOG", log.c_str(), 1);
+    ASSERT_EQ(symlink(STANDIN_PATH, dir.file("pgp").c_str()), 0);
+    dir.write("b.txt", "b");
+    dir.write("my file.txt", "m");
+    start();
+    hb->post(TEvent::command(cmConvert));
+    hb->check([&] { EXPECT_TRUE(onScreen("Convert File")); });
+    hb->key(kbEsc); // Cancel: PGP does not run
+    hb->check([&] { EXPECT_FALSE(exists(log)); });
+    hb->post(TEvent::command(cmConvert));
+    hb->type("b.txt");
+    hb->key(kbEnter);
+    hb->key(kbEnter); // the key after the run
+    hb->post(TEvent::command(cmConvert));
+    hb->type("my file.txt");
+    hb->key(kbEnter);
+    hb->key(kbEnter);
+    quit();
+    unsetenv("VELUM_STANDIN_LOG");
+    std::string record = dir.read("standin.log");
+    EXPECT_NE(record.find("arg[1]=<-a>\narg[2]=<b.txt>\n"), std::string::npos) << record;
+    EXPECT_NE(record.find("arg[1]=<-a>\narg[2]=<my file.txt>\n"), std::string::npos) << record;
+}
+
+TEST_F(FileCommandsTest, WipeOverwritesAndDeletesOnlyAfterYes) {
+    std::string victim = dir.write("secret.txt", "top secret");
+    ASSERT_EQ(link(victim.c_str(), dir.file("other-name").c_str()), 0);
+    start();
+    hb->post(TEvent::command(cmWipe));
+    hb->type("secret.txt");
+    hb->key(kbEnter);
+    hb->check([&] {
+        EXPECT_TRUE(
+            says("Wipe " + victim + "? Its contents will be overwritten and the file deleted."))
+            << words();
+        EXPECT_TRUE(says("Confirm"));
+    });
+    hb->type("n"); // No: nothing happens
+    hb->check([&] { EXPECT_EQ(dir.read("secret.txt"), "top secret"); });
+    hb->post(TEvent::command(cmWipe));
+    hb->type("secret.txt");
+    hb->key(kbEnter);
+    hb->type("y");
+    hb->check([&] {
+        EXPECT_FALSE(exists(victim));
+        // The same bytes under another name were wiped in place.
+        EXPECT_EQ(dir.read("other-name"), "");
+    });
+    quit();
+}
+
+TEST_F(FileCommandsTest, WipeReportsWhatItCannotDo) {
+    start();
+    hb->post(TEvent::command(cmWipe));
+    hb->type("missing.txt");
+    hb->key(kbEnter);
+    hb->type("y");
+    hb->check([&] {
+        EXPECT_TRUE(says("Cannot find " + dir.file("missing.txt") + ": No such file or directory."))
+            << words();
+    });
+    hb->key(kbEnter);
+    quit();
+}
+
+TEST(Wipe, RefusesWhatIsNotARegularFile) {
+    TempDir dir;
+    std::string target = dir.write("target", "keep");
+    ASSERT_EQ(symlink(target.c_str(), dir.file("link").c_str()), 0);
+    mkdir(dir.file("d").c_str(), 0755);
+    for (const std::string& name : {dir.file("link"), dir.file("d"), std::string("/dev/null")}) {
+        std::string error = wipeFile(name);
+        EXPECT_NE(error.find("Only a regular file can be wiped"), std::string::npos) << name;
+    }
+    EXPECT_EQ(dir.read("target"), "keep");
+    EXPECT_TRUE(exists(dir.file("link")));
+    std::string big = dir.write("big", std::string(300000, 'x'));
+    EXPECT_EQ(wipeFile(big), "");
+    EXPECT_FALSE(exists(big));
+}

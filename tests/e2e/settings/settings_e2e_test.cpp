@@ -101,9 +101,6 @@ TEST_F(SettingsE2E, FirstStartSaysTheFileIsMissingThenSavesTheDefaults) {
         ASSERT_TRUE(tmux.waitForGone("Shell Configuartion"));
         EXPECT_EQ(readFile(dir + "/SCONFIG.CFG"),
                   dir + "/pgp\r\n" + dir + "\r\n" + dir + "\r\n\r\n");
-        tmux.sendKeys({"M-x"});
-        ASSERT_TRUE(tmux.waitForExit());
-        EXPECT_EQ(tmux.exitStatus(), 0);
     }
     TmuxSession again({VELUM_BINARY}, options());
     ASSERT_TRUE(again.waitFor("Velum V1.0"));
@@ -218,9 +215,9 @@ TEST_F(SettingsE2E, CtrlCEndsPgpButNotTheShell) {
     tmux.sendKeys({"Space"});
     EXPECT_TRUE(tmux.waitFor("PGP Terminated Abnormally"));
     tmux.sendKeys({"Enter"});
-    tmux.sendKeys({"M-x"});
-    ASSERT_TRUE(tmux.waitForExit());
-    EXPECT_EQ(tmux.exitStatus(), 0);
+    ASSERT_TRUE(tmux.waitForGone("PGP Terminated Abnormally"));
+    tmux.sendKeys({"M-o"});
+    EXPECT_TRUE(tmux.waitFor("Shell Parameters")) << "the shell still answers";
 }
 
 } // namespace

@@ -255,7 +255,7 @@ class VelumSignals : public VelumE2E, public ::testing::WithParamInterface<Signa
 TEST_P(VelumSignals, LeaveTheTerminalClean) {
     const SignalCase& c = GetParam();
     startToDesktop();
-    int pid = TmuxSession::childPid(tmux->panePid(), "velum");
+    int pid = tmux->processPid("velum");
     ASSERT_GT(pid, 0) << "velum's process not found";
     ASSERT_EQ(kill(pid, c.signal), 0);
 #ifdef VELUM_SANITIZED

@@ -83,15 +83,17 @@ TmuxSession::TmuxSession(const std::vector<std::string>& command, const Options&
 
     std::ofstream conf(dir + "/tmux.conf");
     conf << "set -g status off\n"
-         << "set -g remain-on-exit on\n"
+         << "set -g remain-on-exit on\n" // the last screen stays readable
          << "set -g default-terminal " << shellQuote(options.term) << "\n"
          << "set -g history-limit 100\n"
          << "set -s escape-time 0\n";
     conf.close();
 
-    std::string line;
+    statusFile = dir + "/status";
+    std::string line =
+        "sh -c " + shellQuote("\"$@\"; echo \"$?\" > " + shellQuote(statusFile)) + " velum-e2e";
     for (const std::string& word : command)
-        line += (line.empty() ? "" : " ") + shellQuote(word);
+        line += " " + shellQuote(word);
     std::vector<std::string> args = {"new-session", "-d",
                                      "-s",          target,
                                      "-x",          std::to_string(options.width),
@@ -279,24 +281,17 @@ template <typename Done> bool pollUntil(int timeoutMs, Done done) {
 }
 
 ::testing::AssertionResult TmuxSession::waitForExit(int timeoutMs) const {
-    // The pane is dead when its terminal closes, which can come before the
-    // status is known: wait for both.
-    auto ended = [&] {
-        return format("#{pane_dead}") == "1" &&
-               format("#{pane_dead_status}#{pane_dead_signal}") != "";
-    };
-    if (pollUntil(timeoutMs, ended))
+    if (pollUntil(timeoutMs, [&] { return exitStatus() >= 0; }))
         return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure()
            << "the program did not end within " << timeoutMs << " ms" << dump();
 }
 
 int TmuxSession::exitStatus() const {
-    std::string signal = format("#{pane_dead_signal}");
-    if (!signal.empty() && signal != "0")
-        return 128 + std::atoi(signal.c_str());
-    std::string status = format("#{pane_dead_status}");
-    return status.empty() ? -1 : std::atoi(status.c_str());
+    std::string status = readFile(statusFile);
+    if (status.find('\n') == std::string::npos)
+        return -1; // not ended, or still being written
+    return std::atoi(status.c_str());
 }
 
 void TmuxSession::waitForQuiet(int quietMs, int timeoutMs) const {
@@ -322,29 +317,47 @@ std::string TmuxSession::format(const std::string& fmt) const {
     return rightTrimmed(r.out.substr(0, r.out.find('\n')));
 }
 
-int TmuxSession::panePid() const {
-    return std::atoi(format("#{pane_pid}").c_str());
-}
+namespace {
 
-int TmuxSession::childPid(int parent, const std::string& name) {
+struct ProcessEntry {
+    int pid, ppid;
+    std::string name;
+};
+
+std::vector<ProcessEntry> processes() {
+    std::vector<ProcessEntry> all;
     for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
         std::string pid = entry.path().filename();
         if (pid.find_first_not_of("0123456789") != std::string::npos)
             continue;
-        std::ifstream stat(entry.path() / "stat");
-        std::string content((std::istreambuf_iterator<char>(stat)),
-                            std::istreambuf_iterator<char>());
+        std::string content = readFile(entry.path() / "stat");
         // pid (comm) state ppid ...: comm may hold blanks and parentheses.
         size_t open = content.find('('), close = content.rfind(')');
         if (open == std::string::npos || close == std::string::npos)
             continue;
-        std::string comm = content.substr(open + 1, close - open - 1);
         std::istringstream rest(content.substr(close + 1));
         std::string state;
         int ppid = 0;
         rest >> state >> ppid;
-        if (ppid == parent && comm == name.substr(0, 15))
-            return std::atoi(pid.c_str());
+        all.push_back({std::atoi(pid.c_str()), ppid, content.substr(open + 1, close - open - 1)});
     }
+    return all;
+}
+
+} // namespace
+
+int TmuxSession::processPid(const std::string& name) const {
+    std::vector<int> tree = {std::atoi(format("#{pane_pid}").c_str())};
+    std::vector<ProcessEntry> all = processes();
+    // The pane's process and its descendants, parents first.
+    for (size_t i = 0; i < tree.size(); ++i)
+        for (const ProcessEntry& p : all)
+            if (p.ppid == tree[i])
+                tree.push_back(p.pid);
+    std::string comm = name.substr(0, 15); // the kernel keeps 15 characters
+    for (int pid : tree)
+        for (const ProcessEntry& p : all)
+            if (p.pid == pid && p.name == comm)
+                return pid;
     return -1;
 }

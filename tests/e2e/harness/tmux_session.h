@@ -9,7 +9,8 @@
 // Runs a program in a real terminal for end-to-end tests: a detached tmux
 // session on a private server (its own socket in a temporary directory, so
 // the user's tmux is never touched), 80x25 by default, TERM=xterm-256color,
-// no status line, and remain-on-exit so that a program's end can be seen.
+// no status line. The program runs under a small sh that records its exit
+// status when it ends (tmux's own pane status is not always there).
 //
 //   TmuxSession::Options options;
 //   options.cwd = dir;
@@ -71,19 +72,19 @@ public:
     // Waits until the last row that is not empty is the shell's prompt (of
     // shellCommand()), with nothing typed after it.
     ::testing::AssertionResult waitForPrompt(int timeoutMs = 5000) const;
-    // Waits until the pane's program has ended; exitStatus() is then its
-    // status (128 + n for a signal, as a shell reports it).
+    // Waits until the program has ended; exitStatus() is then its status
+    // (128 + n after signal n, as a shell reports it), -1 before.
     ::testing::AssertionResult waitForExit(int timeoutMs = 5000) const;
     int exitStatus() const;
     // Waits until the pane shows nothing new for quietMs.
     void waitForQuiet(int quietMs = 200, int timeoutMs = 5000) const;
 
     // A tmux format of the pane, such as "#{alternate_on}", "#{cursor_flag}",
-    // "#{mouse_any_flag}", "#{pane_pid}", "#{cursor_x}".
+    // "#{mouse_any_flag}", "#{cursor_x}".
     std::string format(const std::string& fmt) const;
-    int panePid() const;
-    // The pid of a process named name whose parent is parent; -1 if none.
-    static int childPid(int parent, const std::string& name);
+    // The pid of a process of that name running in the pane (the program
+    // or any process it started), -1 if there is none.
+    int processPid(const std::string& name) const;
 
     // Dumps the pane, for failure messages.
     std::string dump() const;
@@ -92,6 +93,7 @@ private:
     std::string dir;    // the private temporary directory
     std::string socket; // the server's socket in it
     std::string target = "e2e";
+    std::string statusFile; // the program's status, written when it ends
 
     struct Result {
         int status;

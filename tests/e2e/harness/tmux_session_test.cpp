@@ -44,15 +44,20 @@ TEST(TmuxSession, TimeoutsFailWithThePane) {
     EXPECT_FALSE(tmux.waitForExit(200));
 }
 
-TEST(TmuxSession, FindsAChildProcessOfThePane) {
+TEST(TmuxSession, FindsTheProcessesOfThePane) {
     TmuxSession tmux({"/bin/sh", "-c", "sleep 30; true"});
-    ASSERT_TRUE(tmux.waitFor("", 100));
     int pid = -1;
-    for (int i = 0; i < 50 && pid < 0; ++i) {
-        pid = TmuxSession::childPid(tmux.panePid(), "sleep");
+    for (int i = 0; i < 100 && pid < 0; ++i) {
+        pid = tmux.processPid("sleep");
         if (pid < 0)
-            tmux.waitForQuiet(20, 40);
+            tmux.waitForQuiet(10, 20);
     }
     EXPECT_GT(pid, 0);
-    EXPECT_EQ(TmuxSession::childPid(tmux.panePid(), "nothing-like-it"), -1);
+    EXPECT_EQ(tmux.processPid("nothing-like-it"), -1);
+}
+
+TEST(TmuxSession, ReportsAnEndBySignalAsAShellDoes) {
+    TmuxSession tmux({"/bin/sh", "-c", "echo started; kill -TERM $$"});
+    ASSERT_TRUE(tmux.waitForExit());
+    EXPECT_EQ(tmux.exitStatus(), 128 + 15);
 }

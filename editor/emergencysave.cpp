@@ -1,22 +1,35 @@
 #include "editor/emergencysave.h"
 #include "app/velum.h"
+#include <cerrno>
+#include <cstdlib>
 
 namespace {
 const int maxNumberedNames = 100;
 
-std::string saveNameFor(const TFileEditor& editor) {
-    if (editor.fileName[0] == 0)
-        return currentDirectory() + "/velum.save";
-    return std::string(editor.fileName) + ".save";
+// Where a text may go, best first: beside its file, else (a directory we
+// cannot write in) the current directory, else the home directory.
+std::vector<std::string> saveNamesFor(const TFileEditor& editor) {
+    std::string base = editor.fileName[0] ? baseName(editor.fileName) + ".save" : "velum.save";
+    std::vector<std::string> names;
+    if (editor.fileName[0])
+        names.push_back(std::string(editor.fileName) + ".save");
+    names.push_back(currentDirectory() + "/" + base);
+    if (const char* home = std::getenv("HOME"); home && *home)
+        names.push_back(std::string(home) + "/" + base);
+    return names;
 }
 
 // Writes the text under the first free name; "" when none could be made.
-std::string writeBeside(const TFileEditor& editor) {
-    std::string base = saveNameFor(editor);
-    for (int i = 0; i < maxNumberedNames; ++i) {
-        std::string name = i == 0 ? base : base + "." + std::to_string(i);
-        if (editor.writeCopy(name))
-            return name;
+// A name already taken gets a number: NAME.save.1, NAME.save.2, ...
+std::string writeSomewhere(const TFileEditor& editor) {
+    for (const std::string& base : saveNamesFor(editor)) {
+        for (int i = 0; i < maxNumberedNames; ++i) {
+            std::string name = i == 0 ? base : base + "." + std::to_string(i);
+            if (editor.writeCopy(name))
+                return name;
+            if (errno != EEXIST)
+                break; // this directory will not take it
+        }
     }
     return {};
 }
@@ -30,7 +43,7 @@ std::vector<std::string> saveModifiedTexts(TGroup* desktop) {
         auto* w = dynamic_cast<TEditWindow*>(v);
         if (!w || !w->editor->modified || w->editor->isClipboard())
             continue;
-        std::string name = writeBeside(*w->editor);
+        std::string name = writeSomewhere(*w->editor);
         if (!name.empty())
             written.push_back(name);
     }

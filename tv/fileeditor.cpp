@@ -183,7 +183,13 @@ bool TFileEditor::writeCopy(const std::string& path) const {
     if (fd < 0)
         return false;
     bool ok = writeText(fd) && ::fsync(fd) == 0;
-    return ::close(fd) == 0 && ok;
+    ok = ::close(fd) == 0 && ok;
+    if (!ok) {
+        int error = errno;
+        ::unlink(path.c_str());
+        errno = error;
+    }
+    return ok;
 }
 
 void TFileEditor::handleEvent(TEvent& event) {

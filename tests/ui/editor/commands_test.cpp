@@ -219,3 +219,22 @@ TEST_F(CommandsTest, EndingBySignalWritesEveryModifiedTextBesideItsFile) {
     hb->type("n");
     run();
 }
+
+TEST_F(CommandsTest, AnEmergencySaveFallsBackToTheCurrentDirectory) {
+    if (geteuid() == 0)
+        GTEST_SKIP() << "root writes into read-only directories";
+    mkdir(dir.file("ro").c_str(), 0755);
+    dir.write("ro/x.txt", "X");
+    chmod(dir.file("ro").c_str(), 0555);
+    start();
+    open("ro/x.txt");
+    hb->type("1");
+    hb->check([&] {
+        std::vector<std::string> written = saveModifiedTexts(TProgram::deskTop);
+        EXPECT_EQ(written, std::vector<std::string>{dir.file("x.txt.save")});
+        EXPECT_EQ(dir.read("x.txt.save"), "1X");
+    });
+    hb->key(kbAltX);
+    hb->type("n");
+    run();
+}

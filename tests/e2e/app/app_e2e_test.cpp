@@ -150,6 +150,21 @@ TEST_F(VelumE2E, MenusWorkWithArrowsAndEnter) {
     ASSERT_TRUE(tmux->waitForGone("Velum V1.0"));
 }
 
+TEST_F(VelumE2E, TheMouseOpensAMenuAndPicksAnItem) {
+    startToDesktop();
+    // "Help" is the last title of the bar; About its second item.
+    auto [helpX, helpY] = tmux->locate("Help");
+    ASSERT_EQ(helpY, 0);
+    tmux->click(helpX, 0);
+    ASSERT_TRUE(tmux->waitFor("About"));
+    auto [aboutX, aboutY] = tmux->locate("About");
+    ASSERT_GT(aboutY, 0);
+    tmux->click(aboutX + 1, aboutY);
+    ASSERT_TRUE(tmux->waitFor("Velum V1.0"));
+    tmux->sendKeys({"Escape"});
+    ASSERT_TRUE(tmux->waitForGone("Velum V1.0"));
+}
+
 TEST_F(VelumE2E, FunctionAndAltKeysOpenTheirDialogs) {
     startToDesktop();
     const std::pair<const char*, const char*> dialogs[] = {

@@ -78,6 +78,25 @@ TEST_F(TerminalE2E, KeysFromTheTerminalDecodeToTheirClassicCodes) {
     expectBackAtThePrompt(0);
 }
 
+TEST_F(TerminalE2E, MouseReportsFromTheTerminalBecomeMouseEvents) {
+    startProbe();
+    EXPECT_EQ(tmux->format("#{mouse_sgr_flag}#{mouse_button_flag}"), "11");
+    // Press, drag, release, wheel; a column past the edge is clamped.
+    const std::pair<const char*, const char*> reports[] = {
+        {"\x1b[<0;10;5M", "event 1: mouse 0x01 at 9,4 buttons 1"},
+        {"\x1b[<32;12;6M", "event 2: mouse 0x04 at 11,5 buttons 1"},
+        {"\x1b[<0;12;6m", "event 3: mouse 0x02 at 11,5 buttons 0"},
+        {"\x1b[<65;3;3M", "event 4: mouse 0x20 at 2,2 buttons 0"},
+        {"\x1b[<2;200;25M", "event 5: mouse 0x01 at 79,24 buttons 2"},
+    };
+    for (const auto& [bytes, shown] : reports) {
+        tmux->sendText(bytes);
+        ASSERT_TRUE(tmux->waitFor(shown));
+    }
+    tmux->sendText("q");
+    expectBackAtThePrompt(0);
+}
+
 TEST_F(TerminalE2E, AnUncaughtExceptionLeavesTheTerminalClean) {
     startProbe();
     tmux->sendText("T");

@@ -194,6 +194,12 @@ void TmuxSession::resize(int width, int height) {
         {"resize-window", "-t", target, "-x", std::to_string(width), "-y", std::to_string(height)});
 }
 
+void TmuxSession::click(int x, int y, int button) {
+    std::string where =
+        std::to_string(button) + ";" + std::to_string(x + 1) + ";" + std::to_string(y + 1);
+    sendText("\x1b[<" + where + "M\x1b[<" + where + "m");
+}
+
 std::string TmuxSession::capture(bool withColours) const {
     std::vector<std::string> args = {"capture-pane", "-p", "-t", target};
     if (withColours)
@@ -211,6 +217,21 @@ std::vector<std::string> TmuxSession::rows() const {
 std::string TmuxSession::row(int y) const {
     std::vector<std::string> all = rows();
     return y >= 0 && static_cast<size_t>(y) < all.size() ? all[static_cast<size_t>(y)] : "";
+}
+
+std::pair<int, int> TmuxSession::locate(const std::string& text) const {
+    std::vector<std::string> all = rows();
+    for (size_t y = 0; y < all.size(); ++y) {
+        size_t at = all[y].find(text);
+        if (at == std::string::npos)
+            continue;
+        int x = 0; // characters before it: bytes that do not continue one
+        for (size_t i = 0; i < at; ++i)
+            if ((static_cast<unsigned char>(all[y][i]) & 0xc0) != 0x80)
+                ++x;
+        return {x, static_cast<int>(y)};
+    }
+    return {-1, -1};
 }
 
 std::string TmuxSession::dump() const {

@@ -29,8 +29,19 @@
 // "DC", "F1".."F12", with "M-" (Alt), "C-" (Ctrl) and "S-" (Shift)
 // prefixes: "M-f", "C-Left", "S-DC", "M-F3".
 //
+// Bytes a terminal would send that have no key name go through sendText:
+// "\x1b[<0;4;1M" is an SGR mouse report of a left press at column 4, row 1
+// (1-based), "\x1b[<0;4;1m" its release; click() sends such a pair.
+//
 // A tmux that cannot be found or started throws std::runtime_error, which
 // fails the test with the reason: these tests never pass without running.
+//
+// In an e2e folder's CMakeLists.txt:
+//   add_executable(e2e_x_tests x_test.cpp)
+//   target_link_libraries(e2e_x_tests PRIVATE velum_e2e_harness GTest::gtest_main)
+//   target_compile_definitions(e2e_x_tests PRIVATE VELUM_BINARY="$<TARGET_FILE:velum>")
+//   add_dependencies(e2e_x_tests velum)
+//   gtest_discover_tests(e2e_x_tests PROPERTIES LABELS e2e)
 class TmuxSession {
 public:
     struct Options {
@@ -56,12 +67,18 @@ public:
     void sendText(const std::string& text); // literal characters, no key names
     void sendLine(const std::string& text); // text, then Enter
     void resize(int width, int height);
+    // A mouse click (press and release) at a cell, 0-based, reported the
+    // way a terminal does with SGR mouse reporting on; button 0 is the left.
+    void click(int x, int y, int button = 0);
 
     // The pane as text, one line per row (trailing blanks dropped by tmux);
     // with colours, the SGR sequences are kept.
     std::string capture(bool withColours = false) const;
     std::vector<std::string> rows() const;
     std::string row(int y) const;
+    // Where the text first shows: its column (in characters) and row, both
+    // 0-based; (-1, -1) when it does not.
+    std::pair<int, int> locate(const std::string& text) const;
 
     // Waits until the text shows anywhere on the pane (or, for waitForGone,
     // no longer shows). On a timeout the failure carries the pane.

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <string>
 #include <sys/wait.h>
+#include <unistd.h>
 
 // The real velum binary in a real terminal: started from a shell in a tmux
 // pane, driven with the keys a user presses, and quit back to that shell.
@@ -290,6 +291,22 @@ INSTANTIATE_TEST_SUITE_P(Signals, VelumSignals,
                                            SignalCase{"SEGV", SIGSEGV, true},
                                            SignalCase{"ABRT", SIGABRT, true}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(VelumE2E, ClosingTheTerminalEndsVelum) {
+    startToDesktop();
+    int pid = tmux->processPid("velum");
+    ASSERT_GT(pid, 0);
+    tmux->closeTerminal();
+    // It ends (SIGHUP, and reads that fail) rather than spinning on a dead
+    // terminal.
+    bool gone = false;
+    for (int i = 0; i < 100 && !gone; ++i) {
+        gone = kill(pid, 0) != 0;
+        if (!gone)
+            usleep(30000);
+    }
+    EXPECT_TRUE(gone) << "velum still runs after its terminal closed";
+}
 
 TEST_F(VelumE2E, WithoutAUsableTerminalOneLineAndStatusOne) {
     startShell();

@@ -189,6 +189,10 @@ void TmuxSession::sendLine(const std::string& text) {
     sendKeys({"Enter"});
 }
 
+void TmuxSession::closeTerminal() {
+    tmuxOrThrow({"kill-pane", "-t", target});
+}
+
 void TmuxSession::resize(int width, int height) {
     tmuxOrThrow(
         {"resize-window", "-t", target, "-x", std::to_string(width), "-y", std::to_string(height)});

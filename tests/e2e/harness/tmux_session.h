@@ -67,6 +67,9 @@ public:
     void sendText(const std::string& text); // literal characters, no key names
     void sendLine(const std::string& text); // text, then Enter
     void resize(int width, int height);
+    // Closes the pane's terminal, as closing a terminal window does: its
+    // processes get SIGHUP and reads fail.
+    void closeTerminal();
     // A mouse click (press and release) at a cell, 0-based, reported the
     // way a terminal does with SGR mouse reporting on; button 0 is the left.
     void click(int x, int y, int button = 0);

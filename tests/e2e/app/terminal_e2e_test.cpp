@@ -97,6 +97,20 @@ TEST_F(TerminalE2E, MouseReportsFromTheTerminalBecomeMouseEvents) {
     expectBackAtThePrompt(0);
 }
 
+TEST_F(TerminalE2E, WideAndOtherCharactersShowAndMove) {
+    startProbe();
+    // A character that cannot be shown becomes '?'.
+    EXPECT_TRUE(tmux->waitForRow("w: \u65e5\u672c \u00e9 \u2591 ?."));
+    // Moved by one column, each wide character is overwritten by the half
+    // of another: nothing of the old row stays behind.
+    tmux->sendText("W");
+    EXPECT_TRUE(tmux->waitForRow(" w: \u65e5\u672c \u00e9 \u2591 ?."));
+    tmux->sendText("W");
+    EXPECT_TRUE(tmux->waitForRow("  w: \u65e5\u672c \u00e9 \u2591 ?."));
+    tmux->sendText("q");
+    ASSERT_TRUE(tmux->waitForPrompt());
+}
+
 TEST_F(TerminalE2E, AnUncaughtExceptionLeavesTheTerminalClean) {
     startProbe();
     tmux->sendText("T");

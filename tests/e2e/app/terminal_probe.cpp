@@ -7,6 +7,7 @@
 //   T  throw an exception nobody catches
 //   S  suspend, print "suspended", wait for a key without taking it, resume
 //   C  suspend, clear the screen, print "cleared", wait for a key, resume
+//   W  move the row of wide characters one column to the right
 
 #include "tv/event.h"
 #include "tv/screen.h"
@@ -23,6 +24,17 @@ void put(int y, const std::string& text) {
         char c = x < static_cast<int>(text.size()) ? text[x] : ' ';
         TScreen::at(x, y) = TScreenCell{static_cast<char32_t>(c), 0x1f};
     }
+}
+
+// Row 2: double-width characters (each with its empty right half), others
+// beyond ASCII, and a character the terminal cannot show (U+0007).
+void putWide(int y, int shift) {
+    const char32_t text[] = {U'w', U':',      U' ', U'\u65e5', 0,    U'\u672c', 0,
+                             U' ', U'\u00e9', U' ', U'\u2591', U' ', U'\u0007', U'.'};
+    int x = shift;
+    for (char32_t ch : text)
+        if (x < TScreen::screenWidth)
+            TScreen::at(x++, y) = TScreenCell{ch, 0x1f};
 }
 
 std::string describe(const TEvent& e) {
@@ -60,7 +72,7 @@ void pause(const char* notice, bool clear) {
 
 int main() {
     TScreen::setBackend(makeTerminalBackend());
-    int count = 0;
+    int count = 0, shift = 0;
     std::string last = "none";
     for (;;) {
         TScreen::updateSize();
@@ -70,6 +82,8 @@ int main() {
                    std::to_string(TScreen::screenHeight));
         if (TScreen::screenHeight > 1)
             put(1, "event " + std::to_string(count) + ": " + last);
+        if (TScreen::screenHeight > 2)
+            putWide(2, shift);
         TScreen::flush();
 
         TEvent e;
@@ -86,6 +100,8 @@ int main() {
             pause("suspended", false);
         if (text == "C")
             pause("cleared", true);
+        if (text == "W")
+            ++shift;
     }
     TScreen::releaseBackend();
     return 0;

@@ -238,20 +238,36 @@ void selectUtf8Locale() {
 const short cgaToCurses[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN,  COLOR_CYAN,
                               COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
 
+} // namespace
+
 // Without colours: reverse video on light backgrounds (menus, dialogs,
 // clusters), underline on green (selections, buttons), bold for coloured or
-// bright text (hot letters, the focused control), dim for dark grey.
-unsigned monochromeAttrs(uchar attr) {
+// bright text (hot letters, the default button), dim for dark grey. White on
+// green (the focused button, selected text in an input line) is reversed as
+// well, so that it differs from the default button and from the text.
+TMonoLook monochromeLook(uchar attr) {
     int fg = attr & 0x0f, bg = (attr >> 4) & 0x07;
+    TMonoLook look;
+    look.reverse = bg == 7 || bg == 3 || (bg == 2 && fg == 0x0f);
+    look.underline = bg == 2;
+    look.dim = fg == 8;
+    look.bold = fg != 0 && fg != 7 && fg != 8;
+    return look;
+}
+
+namespace {
+
+unsigned monochromeAttrs(uchar attr) {
+    TMonoLook look = monochromeLook(attr);
     attr_t attrs = A_NORMAL;
-    if (bg == 7 || bg == 3)
+    if (look.reverse)
         attrs |= A_REVERSE;
-    else if (bg == 2)
+    if (look.underline)
         attrs |= A_UNDERLINE;
-    if (fg == 8)
-        attrs |= A_DIM;
-    else if (fg != 0 && fg != 7)
+    if (look.bold)
         attrs |= A_BOLD;
+    if (look.dim)
+        attrs |= A_DIM;
     return static_cast<unsigned>(attrs);
 }
 

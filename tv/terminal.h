@@ -38,7 +38,10 @@ TMonoLook monochromeLook(uchar attr);
 //
 // The terminal is put back as it was found on every way out: destruction,
 // SIGTERM, SIGHUP and SIGINT (seen by the event loop, which runs
-// TScreen::terminateHook first), fatal signals, and std::terminate.
+// TScreen::terminateHook first and exits with 128 + the signal; before the
+// first getEvent(), or when the signal comes a second time, the handler
+// restores and exits at once), a terminal that goes away, fatal signals
+// (restored, then the signal's own action), and std::terminate.
 class TTerminalBackend : public TDisplayBackend {
 public:
     explicit TTerminalBackend(const std::string& term);

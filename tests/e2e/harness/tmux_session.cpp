@@ -1,6 +1,7 @@
 #include "tmux_session.h"
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -127,6 +128,10 @@ std::vector<std::string> TmuxSession::shellCommand() {
 }
 
 TmuxSession::~TmuxSession() {
+    if (std::getenv("VELUM_E2E_KEEP")) {
+        std::fprintf(stderr, "kept for a look: tmux -S %s attach\n", socket.c_str());
+        return;
+    }
     tmux({"kill-server"});
     std::error_code ignored;
     std::filesystem::remove_all(dir, ignored);

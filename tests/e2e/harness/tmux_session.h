@@ -36,6 +36,9 @@
 // A tmux that cannot be found or started throws std::runtime_error, which
 // fails the test with the reason: these tests never pass without running.
 //
+// With VELUM_E2E_KEEP set, sessions are left running when a test ends and
+// the command to attach to one is printed: a way to look at a failure.
+//
 // In an e2e folder's CMakeLists.txt:
 //   add_executable(e2e_x_tests x_test.cpp)
 //   target_link_libraries(e2e_x_tests PRIVATE velum_e2e_harness GTest::gtest_main)

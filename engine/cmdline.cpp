@@ -42,7 +42,7 @@ const char* const kKeywords[] = {
     "VERBOSE",
 };
 
-const std::string kLetters = "abcdefhkmopstuwxvz";
+const std::string kLetters = "abcdehkmopstuwz";
 
 std::string upper(std::string s) {
     for (char& c : s)
@@ -135,6 +135,10 @@ bool applyLetters(const std::vector<std::string>& words, size_t& i, CommandLine&
             line.keyCommand = c;
             continue;
         }
+        if (line.keyMode && line.keyCommand == 'v' && c == 'v') {
+            line.keyCommand = 'V';
+            continue;
+        }
         if (kLetters.find(c) == std::string::npos) {
             error = std::string("Unknown option '-") + word[p] + "'.";
             return false;
@@ -143,10 +147,6 @@ bool applyLetters(const std::vector<std::string>& words, size_t& i, CommandLine&
             error = "The -z option is not supported: a pass phrase on the command line can be "
                     "read by other users. Use PGPPASS or type it when asked.";
             return false;
-        }
-        if (line.keyMode && line.keyCommand == 'v' && c == 'v') {
-            line.keyCommand = 'V';
-            continue;
         }
         if (c == 'k') {
             line.keyMode = true;

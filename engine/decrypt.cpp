@@ -160,22 +160,19 @@ bool failedCode(int code) {
 
 // "For your eyes only" data: shown on the terminal, never saved.
 int showEyesOnly(Session& s, Plain& p) {
-    TempDir work;
-    if (s.console.batch() || !s.console.outputIsTerminal() || !work.ok()) {
+    if (s.console.batch() || !s.console.outputIsTerminal()) {
         s.say("\nThis message is marked \"For your eyes only\"; it can only be shown on a "
               "terminal, and was not displayed or saved.\n");
-        unlink(p.temp.c_str());
+        wipeFile(p.temp);
         return kExitInvalidFile;
     }
-    std::string shown = work.file("text");
-    rename(p.temp.c_str(), shown.c_str());
     if (s.console.confirm("\nThis message is marked \"For your eyes only\".  Display now (Y/n)? ",
                           true)) {
-        showPaged(shown);
+        showPaged(p.temp);
         s.console.confirm("\nPress Enter to clear the screen. ", true);
         s.say("\033[H\033[2J");
     }
-    wipeFile(shown);
+    wipeFile(p.temp);
     return p.code;
 }
 

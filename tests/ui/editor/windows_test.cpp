@@ -95,3 +95,37 @@ TEST_F(EditorAppTest, UndoTakesBackTypingAndDeletions) {
     hb->type("n");
     run();
 }
+
+TEST_F(EditorAppTest, AResizedTerminalResizesTheWindowAndItsBars) {
+    start();
+    hb->key(kbF4);
+    hb->type("text");
+    hb->resize(100, 30);
+    hb->check([&] {
+        TEditWindow* w = front();
+        EXPECT_EQ(w->size, TPoint(100, 28));
+        EXPECT_EQ(w->editor->size, TPoint(98, 26));
+        EXPECT_EQ(hb->ch(99, 2), U'▲');
+        EXPECT_EQ(hb->ch(99, 27), U'▼');
+        EXPECT_EQ(hb->text(2, 28, 14), "☼═════ 1:5 ═══");
+        EXPECT_EQ(rstrip(hb->text(1, 2, 98)), "text");
+    });
+    hb->resize(30, 10); // smaller than the design size: clipped, no crash
+    hb->check([&] { EXPECT_EQ(hb->ch(29, 2), U'▲'); });
+    hb->key(kbAltX);
+    hb->type("n");
+    run();
+}
+
+TEST_F(EditorAppTest, ZoomAndTheFrameIconsOfAnEditorWindow) {
+    start();
+    hb->key(kbF4);
+    hb->check([&] {
+        EXPECT_EQ(hb->text(0, 1, 5), "╔═[■]");
+        EXPECT_EQ(hb->text(74, 1, 6), "═[↕]═╗"); // covering the desktop: zoomed
+        EXPECT_EQ(hb->attr(3, 1), 0x1A);
+        EXPECT_EQ(hb->attr(1, 1), 0x1F);
+    });
+    hb->key(kbAltX);
+    run();
+}

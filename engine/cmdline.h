@@ -36,7 +36,14 @@ struct ParseResult {
     std::string error; // PGP's message when !ok (exit 5)
 };
 
-// Parses the words after the program name.
-ParseResult parseCommandLine(const std::vector<std::string>& words);
+// Parses the words after the program name; `defaults` carries the settings
+// of the configuration file, which the command line overrides.
+ParseResult parseCommandLine(const std::vector<std::string>& words,
+                             const CommandLine& defaults = CommandLine());
+
+// Reads PGP's config.txt ("KEYWORD = value" lines, # comments, quoted
+// strings) into `line`. BATCHMODE, FORCE, NOMANUAL and MAKERANDOM count on
+// the command line only and are ignored here, as PGP 2.x did.
+bool applyConfigFile(const std::string& text, CommandLine& line, std::string& error);
 
 } // namespace pgpengine

@@ -42,6 +42,22 @@ void reportTiming() {
             Gpg::firstExecMicros(), Gpg::elapsedMicros(), Gpg::childMicros());
 }
 
+bool readConfig(const std::string& homeDir, CommandLine& into, std::string& error) {
+    for (const char* name : {"/.pgprc", "/config.txt"}) {
+        FILE* f = fopen((homeDir + name).c_str(), "rb");
+        if (!f)
+            continue;
+        std::string text;
+        char buf[4096];
+        size_t n;
+        while ((n = fread(buf, 1, sizeof buf, f)) > 0)
+            text.append(buf, n);
+        fclose(f);
+        return applyConfigFile(text, into, error);
+    }
+    return true;
+}
+
 int dispatch(Session& s) {
     const CommandLine& c = s.cmd;
     if (c.keyMode)
@@ -100,6 +116,14 @@ int main(int argc, char** argv) {
         printf("\nError: %s\n", error.c_str());
         return kExitGeneric;
     }
+    // config.txt first, then the command line over it.
+    CommandLine configured;
+    if (!readConfig(home->dir(), configured, error)) {
+        printf("\n%s\n", error.c_str());
+        return kExitBadArguments;
+    }
+    parsed = parseCommandLine(words, configured);
+
     // The pass phrase stays in this process only: not for gpg's environment
     // nor for a pager's.
     std::optional<std::string> pgppass;

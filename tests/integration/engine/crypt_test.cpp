@@ -319,3 +319,17 @@ TEST_F(EngineTest, FileNamesReachGpgUnchanged) {
         remove(path("-o -rf").c_str());
     }
 }
+
+TEST_F(EngineTest, ConfigFileInThePgpHomeApplies) {
+    writeAll(home + "/config.txt", "# as edited in the shell\nARMOR = on\nMYNAME = alice\n");
+    writeAll(path("c.txt"), "configured\n");
+    Result e = pgp({"-e", "c.txt", "alice"});
+    ASSERT_EQ(e.code, 0) << e.all();
+    EXPECT_TRUE(fileExists(path("c.txt.asc")));
+    EXPECT_EQ(pgp({"-e", "c.txt", "alice", "+armor=off"}).code, 0);
+    EXPECT_TRUE(fileExists(path("c.txt.pgp")));
+    writeAll(home + "/config.txt", "NOSUCHTHING = 1\n");
+    Result bad = pgp({"-e", "c.txt", "alice", "+force"});
+    EXPECT_EQ(bad.code, 5);
+    EXPECT_NE(bad.out.find("config.txt, line 1"), std::string::npos);
+}

@@ -86,6 +86,7 @@ TEST(CommandLine, PlusOptionsByUniquePrefixAndValue) {
 TEST(CommandLine, RejectsWhatPgpRejected) {
     for (std::vector<std::string> words : std::vector<std::vector<std::string>>{
              {"-q", "f"},           // unknown letter
+             {"-f", "f"},           // filter mode is not offered
              {"+b", "f"},           // ambiguous: BAKRING, BATCHMODE
              {"+nosuch", "f"},      // unknown keyword
              {"+force=maybe", "f"}, // not on/off
@@ -105,3 +106,32 @@ TEST(CommandLine, HelpAndVersion) {
 }
 
 } // namespace
+
+TEST(ConfigFile, SettingsThatTheCommandLineOverrides) {
+    CommandLine base;
+    std::string error;
+    ASSERT_TRUE(applyConfigFile("# PGP settings\n"
+                                "Armor = on\n"
+                                "TEXTMODE=ON   # comment\n"
+                                "MyName = \"Alice # Smith\"\n"
+                                "BatchMode = on\n" // command line only: ignored here
+                                "COMPLETES_NEEDED = 1\n\n",
+                                base, error))
+        << error;
+    EXPECT_TRUE(base.armor());
+    EXPECT_TRUE(base.textMode());
+    EXPECT_FALSE(base.batch);
+    EXPECT_EQ(base.myName.value_or(""), "Alice # Smith");
+    ParseResult r = parseCommandLine({"-e", "f", "bob", "+armor=off"}, base);
+    ASSERT_TRUE(r.ok);
+    EXPECT_FALSE(r.line.armor());
+    EXPECT_TRUE(r.line.textMode());
+}
+
+TEST(ConfigFile, ErrorsNameTheLine) {
+    CommandLine base;
+    std::string error;
+    EXPECT_FALSE(applyConfigFile("ARMOR = on\nARM = on\n", base, error)); // no prefixes in the file
+    EXPECT_NE(error.find("line 2"), std::string::npos);
+    EXPECT_FALSE(applyConfigFile("CLEARSIG = perhaps\n", base, error));
+}

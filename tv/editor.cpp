@@ -276,7 +276,7 @@ void TEditor::update(bool trackCursor) {
                               1);
     updatingBars = false;
     if (indicator)
-        indicator->setValue(curPos, modified);
+        indicator->setValue(curPos, modified && !isClipboard());
     setCursor(curPos.x - delta.x, curPos.y - delta.y);
     if (overwrite)
         blockCursor();

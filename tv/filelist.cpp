@@ -87,6 +87,13 @@ void TFileList::focusItem(int item) {
     }
 }
 
+void TFileList::setState(ushort aState, Boolean enable) {
+    TListViewer::setState(aState, enable);
+    // Coming into the list (Tab, a click) shows its entry in the name line.
+    if ((aState & sfSelected) && enable && range > 0)
+        message(owner, evBroadcast, cmFileFocused, &entries[size_t(focused)]);
+}
+
 void TFileList::selectItem(int item) {
     if (item >= 0 && item < range)
         message(owner, evBroadcast, cmFileDoubleClicked, &entries[size_t(item)]);

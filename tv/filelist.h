@@ -38,6 +38,7 @@ public:
     std::string getText(int item) override;
     void focusItem(int item) override;
     void selectItem(int item) override;
+    void setState(ushort aState, Boolean enable) override;
     // Lists dir; false (and the list unchanged) when it cannot be read.
     bool readDirectory(const std::string& dir, const std::string& wildCard);
 

@@ -175,6 +175,19 @@ TEST_F(FileDialogTest, TheHistoryRemembersNamesPerList) {
     quit();
 }
 
+TEST_F(FileDialogTest, TabIntoTheListShowsItsEntryAndEnterOpensIt) {
+    hb->key(kbF3);
+    hb->key(kbTab);
+    hb->check([&] { EXPECT_EQ(nameLine(hb), "a.asc"); });
+    hb->key(kbDown);
+    hb->key(kbEnter);
+    hb->check([&] {
+        ASSERT_NE(front(), nullptr);
+        EXPECT_STREQ(front()->editor->fileName, dir.file("b.txt").c_str());
+    });
+    quit();
+}
+
 TEST_F(FileDialogTest, ADoubleClickOnAFileOpensIt) {
     hb->key(kbF3);
     hb->check([&] {});

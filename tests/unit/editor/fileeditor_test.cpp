@@ -255,3 +255,23 @@ TEST_F(FileEditorTest, SavingAnUntitledTextAsksForANameWithCodeSix) {
     EXPECT_EQ(dir.read("named.txt"), "text");
     EXPECT_EQ(std::string(e->fileName), dir.file("named.txt"));
 }
+
+TEST_F(FileEditorTest, YesThatCannotSaveKeepsTheWindow) {
+    // A named file whose directory is gone, and an untitled text whose
+    // Save As is cancelled: neither may close, or the text would be lost.
+    auto named = open(dir.file("gone/x.txt"));
+    type(*named, "a");
+    rec.answers = {cmYes};
+    EXPECT_FALSE(named->valid(cmQuit));
+    EXPECT_EQ(rec.codes, (std::vector<int>{edSaveModify, edCreateError}));
+    EXPECT_TRUE(named->modified);
+
+    rec.codes.clear();
+    auto untitled =
+        std::make_unique<TFileEditor>(TRect(0, 0, 78, 21), nullptr, nullptr, nullptr, nullptr);
+    type(*untitled, "b");
+    rec.answers = {cmYes};
+    EXPECT_FALSE(untitled->valid(cmClose));
+    EXPECT_EQ(rec.codes, (std::vector<int>{edSaveUntitled, edSaveAs}));
+    EXPECT_EQ(untitled->getText(), "b");
+}

@@ -3,6 +3,7 @@
 #include "engine/naming.h"
 
 #include <cstdlib>
+#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <fstream>
@@ -42,6 +43,27 @@ bool appendFile(const std::string& path, const std::string& data) {
     return static_cast<bool>(out.flush());
 }
 
+namespace {
+
+// Fixed storage: the signal handler must not touch the heap.
+const int kMaxTemps = 64;
+char gTempNames[kMaxTemps][4096];
+volatile int gTempCount = 0;
+
+void rememberTemp(const std::string& path) {
+    if (gTempCount >= kMaxTemps || path.size() >= sizeof gTempNames[0])
+        return;
+    std::memcpy(gTempNames[gTempCount], path.c_str(), path.size() + 1);
+    gTempCount = gTempCount + 1;
+}
+
+} // namespace
+
+void removeTempFiles() {
+    for (int i = 0; i < gTempCount; ++i)
+        unlink(gTempNames[i]);
+}
+
 std::optional<std::string> makeTempBeside(const std::string& target) {
     std::string pattern = dirName(target) + "/.pgp-XXXXXX";
     std::vector<char> buf(pattern.begin(), pattern.end());
@@ -50,6 +72,7 @@ std::optional<std::string> makeTempBeside(const std::string& target) {
     if (fd < 0)
         return std::nullopt;
     close(fd);
+    rememberTemp(buf.data());
     return std::string(buf.data());
 }
 

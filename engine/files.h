@@ -16,6 +16,10 @@ bool appendFile(const std::string& path, const std::string& data);
 // A new empty file in the directory of `target`, mode 0600.
 std::optional<std::string> makeTempBeside(const std::string& target);
 
+// Removes every temporary file made so far that still exists; safe to call
+// from a signal handler, so that an interrupted run leaves no plaintext behind.
+void removeTempFiles();
+
 // Moves a finished temporary file to its final name, with the mode a newly
 // created file would have.
 bool publish(const std::string& temp, const std::string& target);

@@ -47,7 +47,9 @@ Options: letters may be grouped and given in any order; -u and -o take the
 next word; "-o -" writes to standard output.
    +batchmode  ask nothing (-kg, -ke, -kd, -krs are refused)
    +force      overwrite output files without asking
-   +armor, +textmode, +clearsig, +myname=ID  as PGP's config.txt settings
+   +armor, +textmode, +clearsig, +myname=ID  as the settings of config.txt
+Settings in config.txt (or .pgprc) in the PGP home apply first; the command
+line overrides them.
 
 The PGP home is $PGPPATH, else ~/.pgp (created with mode 0700). It holds the
 public key ring pubring.pgp and, in its folder "gnupg", the GnuPG home of its

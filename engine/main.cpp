@@ -3,6 +3,7 @@
 #include "engine/commands.h"
 #include "engine/console.h"
 #include "engine/exitcodes.h"
+#include "engine/files.h"
 #include "engine/help.h"
 #include "engine/home.h"
 #include "engine/passphrase.h"
@@ -21,6 +22,7 @@ namespace {
 
 void onInterrupt(int) {
     restoreTerminal();
+    removeTempFiles();
     _exit(kExitInterrupted);
 }
 
@@ -136,6 +138,7 @@ int main(int argc, char** argv) {
     Passphrases passphrases(console, pgppass);
     Session session{cmd, console, *home, passphrases, gpgProgram};
     int code = dispatch(session);
+    removeTempFiles(); // published ones are gone by their temporary names already
     fflush(stdout);
     reportTiming();
     return code;

@@ -584,7 +584,7 @@ void TTerminalBackend::readInput() {
 
 // Acts on the signals the handlers noted; true after a resize.
 bool TTerminalBackend::handleSignals() {
-    if (int sig = pendingTermination)
+    if (int sig = pendingTermination; sig != 0 && !terminating)
         terminate(sig);
     if (!pendingResize)
         return false;
@@ -605,8 +605,11 @@ void TTerminalBackend::checkSize() {
 }
 
 void TTerminalBackend::terminate(int sig) {
-    if (TScreen::terminateHook)
+    // The hook may read input itself; it must not come back here.
+    if (!terminating && TScreen::terminateHook) {
+        terminating = true;
         TScreen::terminateHook();
+    }
     restore();
     std::exit(128 + sig);
 }

@@ -79,6 +79,7 @@ private:
     int cursorShape = -1; // curs_set value in effect, -1 unknown
     bool suspended = false;
     bool restored = false;
+    bool terminating = false; // the terminate hook runs
 
     void setUpColors();
     void setUpKeys();

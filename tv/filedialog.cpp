@@ -206,10 +206,12 @@ void TFileDialog::setData(void* rec) {
     const char* in = static_cast<const char*>(rec);
     std::string text(in, strnlen(in, nameSize));
     fileName->setText(text);
-    if (!text.empty() && isWild(text)) {
-        std::string full = fexpand(text, directory);
-        if (isDirectory(dirName(full)))
-            changeTo(dirName(full), baseName(full), false);
-        fileName->setText(text);
-    }
+    if (text.empty())
+        return;
+    // A wildcard filters the list; a file's name lists its directory.
+    std::string full = fexpand(text, directory);
+    std::string dir = dirName(full);
+    if (isDirectory(dir) && (isWild(text) || dir != directory))
+        changeTo(dir, isWild(text) ? baseName(full) : wildCard, false);
+    fileName->setText(text);
 }

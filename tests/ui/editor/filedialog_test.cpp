@@ -219,3 +219,21 @@ TEST_F(FileDialogTest, SaveAsAsksWithTheFileDialogAndSavesUnderTheName) {
     });
     quit();
 }
+
+TEST_F(FileDialogTest, SaveAsOfANamedFileStartsInItsDirectory) {
+    hb->key(kbF3);
+    hb->type("sub/s.txt");
+    hb->key(kbEnter);
+    hb->post(TEvent::command(cmSaveAs));
+    hb->check([&] {
+        EXPECT_EQ(nameLine(hb), dir.file("sub/s.txt"));
+        EXPECT_EQ(infoRow(hb, 0), " " + dir.file("sub") + "/*.*");
+        EXPECT_EQ(listRow(hb, 0), " s.txt                 │");
+    });
+    hb->key(kbEnter); // the same name: saved over itself, with a backup
+    hb->check([&] {
+        EXPECT_EQ(dir.read("sub/s.txt"), "in sub");
+        EXPECT_EQ(dir.read("sub/s.BAK"), "in sub");
+    });
+    quit();
+}

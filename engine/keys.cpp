@@ -28,7 +28,12 @@ bool setOwnerTrust(Session& s, const std::string& fingerprint, int level) {
     call.args = {"--import-ownertrust"};
     call.input = fingerprint + ":" + std::to_string(level) + ":\n";
     GpgResult r = s.gpg().run(call);
-    return r.started && r.exitStatus == 0;
+    if (!r.started || r.exitStatus != 0)
+        return false;
+    // Validities follow the new trust only after the trust data is rebuilt.
+    GpgCall check;
+    check.args = {"--check-trustdb"};
+    return s.gpg().run(check).exitStatus == 0;
 }
 
 GpgResult editKey(Session& s, const Gpg& gpg, const std::string& fingerprint,

@@ -64,6 +64,8 @@ int addKeyFile(Session& s, const std::string& file, const Ring& ring) {
     s.say("\nKeyfile contains:\n" + std::to_string(newKeys) + " new key(s)\n" +
           std::to_string(newSigs) + " new signatures(s)\n" + std::to_string(newUids) +
           " new user ID(s)\n" + std::to_string(newRevs) + " new revocation(s)\n");
+    if (int secrets = importCount(r.log, 10))
+        s.say(std::to_string(secrets) + " new secret key(s)\n");
     // Secret keys brought in are the user's own: trust them as PGP did.
     for (const auto* ok : r.log.all("IMPORT_OK"))
         if (ok->args.size() >= 2 && (std::atoi(ok->args[0].c_str()) & 16))

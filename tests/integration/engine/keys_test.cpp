@@ -1,6 +1,10 @@
 // Key generation, rings, viewing, editing, signing, removing, revoking.
 #include "harness.h"
 
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 using namespace enginetest;
 
 namespace {
@@ -195,4 +199,68 @@ TEST_F(EngineTest, RemoveKeysAndUserIds) {
     ASSERT_EQ(own.code, 0) << own.all();
     EXPECT_NE(own.out.find("also present in secret keyring"), std::string::npos);
     EXPECT_EQ(pgp({"-kv", "alice", "secring.pgp"}).code, 67);
+}
+
+namespace {
+
+// gpg on a GnuPG home of its own, standing in for the user's ~/.gnupg.
+int gnupg(const std::string& gnupgHome, const std::vector<std::string>& args,
+          const std::string& outFile = "/dev/null") {
+    std::vector<std::string> full = {"gpg",          "--homedir",       gnupgHome,
+                                     "--batch",      "--pinentry-mode", "loopback",
+                                     "--passphrase", "own pass"};
+    full.insert(full.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (auto& a : full)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t pid = fork();
+    if (pid == 0) {
+        FILE* out = freopen(outFile.c_str(), "a", stdout);
+        FILE* err = freopen("/dev/null", "w", stderr);
+        (void)out, (void)err;
+        execvp("gpg", argv.data());
+        _exit(127);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+} // namespace
+
+// The way the help text gives for bringing existing GnuPG keys in.
+TEST_F(EngineTest, BringingInKeysFromGnuPG) {
+    std::string own = root + "/own-gnupg";
+    mkdir(own.c_str(), 0700);
+    writeAll(own + "/gpg-agent.conf", "max-cache-ttl 0\n");
+    ASSERT_EQ(gnupg(own, {"--quick-gen-key", "Dora Own <dora@example.org>", "rsa1024", "sign,encr",
+                          "never"}),
+              0);
+    std::string file = path("mykeys.asc");
+    ASSERT_EQ(gnupg(own, {"--export", "--armor", "dora"}, file), 0);
+    ASSERT_EQ(gnupg(own, {"--export-secret-keys", "--armor", "dora"}, file), 0);
+    useHome(root + "/dora");
+    homesUsed.push_back(home);
+    Result add = pgp({"-ka", "mykeys.asc"}, "n\n");
+    ASSERT_EQ(add.code, 0) << add.all();
+    Result secret = pgp({"-kv", "dora", "secring.pgp"});
+    EXPECT_EQ(secret.code, 0) << secret.all();
+    writeAll(path("d.txt"), "from dora\n");
+    Options o;
+    o.env["PGPPASS"] = "own pass";
+    Result es = pgp({"-es", "d.txt", "dora", "-u", "dora"}, o);
+    ASSERT_EQ(es.code, 0) << es.all() << add.all() << pgp({"-kv", "dora"}).all();
+    Result d = pgp({"d.txt.pgp", "-o", "d.out"}, o);
+    EXPECT_EQ(d.code, 0) << d.all();
+    EXPECT_NE(d.out.find("Good signature from user \"Dora Own"), std::string::npos);
+    // Her own key was trusted on import: no "not certified" question.
+    EXPECT_EQ(d.out.find("not certified"), std::string::npos);
+    pid_t pid = fork();
+    if (pid == 0) {
+        execlp("gpgconf", "gpgconf", "--homedir", own.c_str(), "--kill", "gpg-agent", nullptr);
+        _exit(127);
+    }
+    int status;
+    waitpid(pid, &status, 0);
 }

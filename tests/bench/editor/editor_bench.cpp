@@ -72,6 +72,11 @@ void inProcess(const std::string& dir) {
         TProgram::deskTop->insert(w);
         app->flushScreen();
         times.push_back(msSince(t));
+        auto* ew = dynamic_cast<TEditWindow*>(w);
+        if (!ew || ew->editor->buffer().length() != maxEditorBufSize) {
+            std::printf("  the file did not load\n");
+            std::exit(1);
+        }
         TObject::destroy(w);
         app->flushScreen();
     }
@@ -140,25 +145,13 @@ public:
         }
         return total;
     }
-    // CPU time of the process so far, in ms.
+    // CPU time of the process so far, in ms (the scheduler's count, in
+    // nanoseconds, finer than the clock ticks of /proc/PID/stat).
     double cpuMs() const {
-        std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-        std::string s((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-        size_t close = s.rfind(')');
-        std::vector<std::string> f;
-        std::string field;
-        for (size_t i = close + 2; i <= s.size(); ++i) {
-            if (i == s.size() || s[i] == ' ') {
-                f.push_back(field);
-                field.clear();
-            } else {
-                field += s[i];
-            }
-        }
-        if (f.size() < 13)
-            return 0;
-        return 1000.0 * double(std::atol(f[11].c_str()) + std::atol(f[12].c_str())) /
-               double(sysconf(_SC_CLK_TCK));
+        std::ifstream stat("/proc/" + std::to_string(pid) + "/schedstat");
+        double ns = 0;
+        stat >> ns;
+        return ns / 1e6;
     }
 
     pid_t pid = -1;

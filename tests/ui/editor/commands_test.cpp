@@ -238,3 +238,37 @@ TEST_F(CommandsTest, AnEmergencySaveFallsBackToTheCurrentDirectory) {
     hb->type("n");
     run();
 }
+
+TEST_F(CommandsTest, ScrollBarsAndTheWheelScrollWithoutMovingTheCursor) {
+    std::string text;
+    for (int i = 1; i <= 100; ++i)
+        text += "row " + std::to_string(i) + "\n";
+    text += std::string(90, '-') + "END";
+    dir.write("long.txt", text);
+    start();
+    open("long.txt");
+    hb->click(TPoint(79, 22)); // the down arrow
+    hb->check([&] {
+        EXPECT_EQ(front()->editor->delta.y, 1);
+        EXPECT_EQ(rstrip(line(0)), "row 2");
+        EXPECT_EQ(front()->editor->curPos, TPoint(0, 0));
+    });
+    hb->click(TPoint(79, 20)); // the track below the thumb: a page
+    hb->check([&] { EXPECT_EQ(front()->editor->delta.y, 21); });
+    hb->post([] {
+        TEvent wheel = TEvent::mouseEvent(evMouseWheel, TPoint(40, 10), 0);
+        wheel.mouse.wheel = mwUp;
+        return wheel;
+    }());
+    hb->check([&] { EXPECT_EQ(front()->editor->delta.y, 18); });
+    hb->key(kbCtrlEnd); // the cursor's line comes into view, scrolled right
+    hb->check([&] {
+        TEditor* e = front()->editor;
+        EXPECT_EQ(e->curPos, TPoint(93, 100));
+        EXPECT_EQ(e->delta.x, 93 - 78 + 1);
+        EXPECT_EQ(rstrip(line(20)), std::string(74, '-') + "END");
+        EXPECT_EQ(hb->text(2, 23, 14), "════ 101:94 ══"); // the colon stays at column 8
+    });
+    hb->key(kbAltX);
+    run();
+}

@@ -19,12 +19,11 @@ bool isDirectory(const std::string& path) {
     return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-std::string trimmed(const std::string& s) {
-    size_t a = s.find_first_not_of(' ');
-    if (a == std::string::npos)
-        return {};
-    size_t b = s.find_last_not_of(' ');
-    return s.substr(a, b - a + 1);
+// The name line's text as a name: taken exactly (a file's name may begin or
+// end with a blank), but only blanks count as nothing.
+std::string typedName(const char* data) {
+    std::string text = data;
+    return text.find_first_not_of(' ') == std::string::npos ? std::string() : text;
 }
 
 std::string withWildCard(const std::string& dir, const std::string& wildCard) {
@@ -126,12 +125,12 @@ bool TFileDialog::changeTo(const std::string& dir, const std::string& newWildCar
 }
 
 std::string TFileDialog::getFileName() const {
-    std::string text = trimmed(fileName->data);
+    std::string text = typedName(fileName->data);
     return text.empty() ? directory : fexpand(text, directory);
 }
 
 bool TFileDialog::acceptName() {
-    std::string text = trimmed(fileName->data);
+    std::string text = typedName(fileName->data);
     if (text.empty()) {
         changeTo(directory, wildCard, true);
         return false;

@@ -237,3 +237,15 @@ TEST_F(FileDialogTest, SaveAsOfANamedFileStartsInItsDirectory) {
     });
     quit();
 }
+
+TEST_F(FileDialogTest, ANameWithBlanksAtItsEndsOpensThatVeryFile) {
+    dir.write(" a.asc", "blank first");
+    hb->key(kbF3);
+    hb->key(kbTab); // " a.asc" sorts first
+    hb->key(kbEnter);
+    hb->check([&] {
+        ASSERT_NE(front(), nullptr);
+        EXPECT_EQ(front()->editor->getText(), "blank first");
+    });
+    quit();
+}

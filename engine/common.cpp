@@ -22,7 +22,9 @@ std::optional<std::string> findInputFile(Session& s, const std::string& name, bo
 std::optional<std::string> confirmOutput(Session& s, const std::string& name, bool fromSender) {
     std::string current = name;
     for (int round = 0; round < 10; ++round) {
-        if (current == "-" || !exists(current) || (s.cmd.force && !fromSender))
+        // A device or pipe ("-o /dev/null") is a destination, not a file to lose.
+        bool special = exists(current) && !isRegularFile(current);
+        if (current == "-" || !exists(current) || special || (s.cmd.force && !fromSender))
             return current;
         if (s.console.batch()) {
             s.say("\nOutput file '" + current + "' already exists.\n");

@@ -65,7 +65,10 @@ void removeTempFiles() {
 }
 
 std::optional<std::string> makeTempBeside(const std::string& target) {
-    std::string pattern = dirName(target) + "/.pgp-XXXXXX";
+    // Beside a device or pipe there is no place for it: use the current directory.
+    struct stat st;
+    bool special = lstat(target.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode);
+    std::string pattern = (special ? std::string(".") : dirName(target)) + "/.pgp-XXXXXX";
     std::vector<char> buf(pattern.begin(), pattern.end());
     buf.push_back('\0');
     int fd = mkstemp(buf.data());
@@ -76,7 +79,31 @@ std::optional<std::string> makeTempBeside(const std::string& target) {
     return std::string(buf.data());
 }
 
+// Devices and pipes ("-o /dev/null") are written into, never replaced.
+bool writeInto(const std::string& temp, const std::string& target) {
+    auto data = readFile(temp);
+    unlink(temp.c_str());
+    int fd = ::open(target.c_str(), O_WRONLY | O_TRUNC);
+    if (!data || fd < 0) {
+        if (fd >= 0)
+            close(fd);
+        return false;
+    }
+    size_t done = 0;
+    while (done < data->size()) {
+        ssize_t n = ::write(fd, data->data() + done, data->size() - done);
+        if (n <= 0)
+            break;
+        done += static_cast<size_t>(n);
+    }
+    close(fd);
+    return done == data->size();
+}
+
 bool publish(const std::string& temp, const std::string& target) {
+    struct stat st;
+    if (lstat(target.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode))
+        return writeInto(temp, target);
     mode_t mask = umask(0);
     umask(mask);
     chmod(temp.c_str(), 0666 & ~mask);

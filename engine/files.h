@@ -13,7 +13,8 @@ std::optional<std::string> readFile(const std::string& path);
 bool writeFile(const std::string& path, const std::string& data);
 bool appendFile(const std::string& path, const std::string& data);
 
-// A new empty file in the directory of `target`, mode 0600.
+// A new empty file in the directory of `target` (the current directory when
+// `target` is a device or pipe), mode 0600.
 std::optional<std::string> makeTempBeside(const std::string& target);
 
 // Removes every temporary file made so far that still exists; safe to call

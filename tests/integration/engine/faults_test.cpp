@@ -1,7 +1,10 @@
 // Bad input and faults: PGP 2.x's exit codes and messages.
 #include "harness.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace enginetest;
 
@@ -124,4 +127,34 @@ TEST_F(EngineTest, HomeIsPrivateAndHoldsAClassicRing) {
     unsigned char first = static_cast<unsigned char>(ring[0]);
     EXPECT_TRUE((first & 0xFC) == 0x98 || first == 0xC6) << int(first);
     EXPECT_NE(readAll(home + "/gnupg/gpg-agent.conf").find("max-cache-ttl 0"), std::string::npos);
+}
+
+// "-o" naming a device or pipe writes into it; it is never replaced.
+TEST_F(EngineTest, OutputIntoAPipe) {
+    writeAll(path("f.txt"), "through the pipe\n");
+    ASSERT_EQ(pgp({"-e", "f.txt", "alice"}).code, 0);
+    std::string fifo = path("pipe");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    std::string received = path("received");
+    pid_t reader = fork();
+    if (reader == 0) {
+        int in = open(fifo.c_str(), O_RDONLY);
+        int out = open(received.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        char buf[4096];
+        ssize_t n;
+        while ((n = read(in, buf, sizeof buf)) > 0)
+            (void)!write(out, buf, static_cast<size_t>(n));
+        _exit(0);
+    }
+    Options o;
+    o.env["PGPPASS"] = kAlicePass;
+    Result r = pgp({"f.txt.pgp", "-o", "pipe"}, o);
+    int status;
+    waitpid(reader, &status, 0);
+    EXPECT_EQ(r.code, 0) << r.all();
+    EXPECT_EQ(r.out.find("already exists"), std::string::npos);
+    struct stat st;
+    ASSERT_EQ(lstat(fifo.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    EXPECT_EQ(readAll(received), "through the pipe\n");
 }

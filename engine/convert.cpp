@@ -70,7 +70,7 @@ int runConvert(Session& s) {
         return kExitUnknownFile;
     if (*out != "-")
         s.say("\nTransport armor file: " + *out + "\n");
-    if (s.cmd.has('w') && wipeFile(*input))
+    if (s.cmd.has('w') && absolutePath(*out) != absolutePath(*input) && wipeFile(*input))
         s.say("\nFile " + *input + " wiped and deleted. \n");
     return kExitOk;
 }

@@ -192,6 +192,8 @@ int runEncrypt(Session& s) {
     if (cmd.has('w')) {
         if (p.detached)
             s.say("\nFile '" + p.input + "' is kept: only its signature was encrypted.\n");
+        else if (absolutePath(*out) == absolutePath(p.input))
+            s.say("\nFile '" + p.input + "' now holds the ciphertext; it is not wiped.\n");
         else if (wipeFile(p.input))
             s.say("\nFile " + p.input + " wiped and deleted. \n");
         else
@@ -253,7 +255,7 @@ int runConventional(Session& s) {
     if (*out != "-")
         s.say(p.armor ? "\nTransport armor file: " + *out + "\n"
                       : "\nCiphertext file: " + *out + "\n");
-    if (cmd.has('w') && wipeFile(p.input))
+    if (cmd.has('w') && absolutePath(*out) != absolutePath(p.input) && wipeFile(p.input))
         s.say("\nFile " + p.input + " wiped and deleted. \n");
     return kExitOk;
 }

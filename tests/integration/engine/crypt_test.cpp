@@ -65,6 +65,14 @@ TEST_F(EngineTest, TextModeAndWipe) {
     Result d = pgp({"notes.txt.asc"}, withPass(kAlicePass));
     ASSERT_EQ(d.code, 0) << d.all();
     EXPECT_EQ(readAll(path("notes.txt")), "line 1\nline 2\n");
+    // Encrypted in place, the result is not wiped away.
+    writeAll(path("inplace.txt"), "in place\n");
+    Result same = pgp({"-ew", "inplace.txt", "alice", "-o", "inplace.txt", "+force"});
+    ASSERT_EQ(same.code, 0) << same.all();
+    ASSERT_TRUE(fileExists(path("inplace.txt")));
+    Result back = pgp({"inplace.txt", "-o", "inplace.out"}, withPass(kAlicePass));
+    EXPECT_EQ(back.code, 0) << back.all();
+    EXPECT_EQ(readAll(path("inplace.out")), "in place\n");
     // "t" on binary data falls back to binary with a note.
     writeAll(path("bin"), std::string("\0\1\2\3", 4));
     Result b = pgp({"-et", "bin", "alice"});

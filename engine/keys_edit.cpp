@@ -50,12 +50,37 @@ int editTrust(Session& s, const KeyInfo& key) {
     }
 }
 
+// Whether the agent keeps the primary key under a pass phrase: gpg --passwd
+// asks for the current one only then.
+bool primaryKeyProtected(Session& s, const KeyInfo& key) {
+    GpgCall call;
+    call.captureOutput = true;
+    call.args = {"--with-colons", "--with-keygrip", "--list-secret-keys", "--", key.fingerprint};
+    GpgResult r = s.gpg().run(call);
+    // The first "grp" record is the primary key's; its grip is field 10.
+    auto at = r.output.find("\ngrp:");
+    if (at == std::string::npos)
+        return true;
+    std::string line = r.output.substr(at + 1, r.output.find('\n', at + 1) - at - 1);
+    std::string grip;
+    int field = 0;
+    for (char c : line) {
+        if (c == ':')
+            ++field;
+        else if (field == 9)
+            grip += c;
+    }
+    auto stored = readFile(s.home.gnupgDir() + "/private-keys-v1.d/" + grip + ".key");
+    return !stored || stored->find("protected-private-key") != std::string::npos;
+}
+
 bool changePassphrase(Session& s, const KeyInfo& key) {
     auto fresh = s.passphrases.askNew("\nEnter your new pass phrase.");
     if (!fresh)
         return false;
-    // gpg asks for the current pass phrase first, then the new one (twice).
-    int asked = 0;
+    // gpg asks for the current pass phrase first (when there is one), then
+    // the new one for each part of the key.
+    int asked = primaryKeyProtected(s, key) ? 0 : 1;
     GpgCall call;
     call.args = {"--passwd", "--", key.fingerprint};
     call.onPrompt = [&](const StatusLine& q, const StatusLog& log) -> std::optional<std::string> {

@@ -162,6 +162,22 @@ TEST_F(EngineTest, EditTrustUserIdsAndPassPhrase) {
     EXPECT_EQ(pgp({"s.txt.pgp", "-o", "s.out"}, newPass).code, 0);
 }
 
+TEST_F(EngineTest, PassPhraseGivenToAKeyWithoutOne) {
+    useHome(root + "/open");
+    homesUsed.push_back(home);
+    ASSERT_EQ(pgp({"-kg", "1024", "-u", "Open Key <open@example.org>"}, "\n\n").code, 0);
+    writeAll(path("o.txt"), "open\n");
+    ASSERT_EQ(pgp({"-s", "o.txt", "+batchmode"}).code, 0); // no pass phrase needed
+    Result edit = pgp({"-ke", "open"}, "n\ny\nnow closed\nnow closed\n");
+    ASSERT_EQ(edit.code, 0) << edit.all();
+    EXPECT_EQ(pgp({"-s", "o.txt", "+batchmode", "+force"}).code, 20);
+    Options o;
+    o.env["PGPPASS"] = "now closed";
+    EXPECT_EQ(pgp({"-s", "o.txt", "+batchmode", "+force"}, o).code, 0);
+    ASSERT_EQ(pgp({"-e", "o.txt", "open", "+force"}).code, 0);
+    EXPECT_EQ(pgp({"o.txt.pgp", "-o", "o.out", "+batchmode"}, o).code, 0);
+}
+
 TEST_F(EngineTest, DisableEnableAndRevoke) {
     Result dis = pgp({"-kd", "bob"}, "y\n");
     ASSERT_EQ(dis.code, 0) << dis.all();

@@ -1,6 +1,7 @@
 // Convert: the ASCII radix-64 form of a file, written by PGP beside it.
 #include "app/velum.h"
 #include "editor/askfile.h"
+#include "pgp/argvector.h"
 
 namespace {
 const uchar convertHistory = 102;
@@ -23,7 +24,8 @@ void TMyApp::ConvertFile() {
     std::string file = askFileName("Convert File", convertHistory);
     if (file.empty())
         return;
-    std::string arg = argumentFor(file);
-    char* args[8] = {const_cast<char*>(""), const_cast<char*>("-a"), &arg[0], nullptr};
-    MySpawn(args, 3);
+    ArgVector args;
+    args.add("-a");
+    args.add(argumentFor(file));
+    MySpawn(args.args(), args.cnt());
 }

@@ -240,21 +240,6 @@ const short cgaToCurses[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN,  COLOR_CY
 
 } // namespace
 
-// Without colours: reverse video on light backgrounds (menus, dialogs,
-// clusters), underline on green (selections, buttons), bold for coloured or
-// bright text (hot letters, the default button), dim for dark grey. White on
-// green (the focused button, selected text in an input line) is reversed as
-// well, so that it differs from the default button and from the text.
-TMonoLook monochromeLook(uchar attr) {
-    int fg = attr & 0x0f, bg = (attr >> 4) & 0x07;
-    TMonoLook look;
-    look.reverse = bg == 7 || bg == 3 || (bg == 2 && fg == 0x0f);
-    look.underline = bg == 2;
-    look.dim = fg == 8;
-    look.bold = fg != 0 && fg != 7 && fg != 8;
-    return look;
-}
-
 namespace {
 
 unsigned monochromeAttrs(uchar attr) {

@@ -3,6 +3,7 @@
 
 #include "tv/keydecoder.h"
 #include "tv/screen.h"
+#include "tv/screenrenderer.h"
 #include <memory>
 #include <string>
 #include <termios.h>
@@ -15,16 +16,6 @@ struct screen; // ncurses' SCREEN
 // it prints one line "<program>: <reason>" on standard error and exits with
 // status 1, before touching the terminal.
 std::unique_ptr<TDisplayBackend> makeTerminalBackend();
-
-// How an attribute byte shows on a terminal without colours.
-struct TMonoLook {
-    bool reverse = false, underline = false, bold = false, dim = false;
-    friend bool operator==(const TMonoLook& a, const TMonoLook& b) {
-        return a.reverse == b.reverse && a.underline == b.underline && a.bold == b.bold &&
-               a.dim == b.dim;
-    }
-};
-TMonoLook monochromeLook(uchar attr);
 
 // The backend for a real terminal. Output goes through ncursesw, which
 // sends only the cells that changed. Input is read from the tty directly

@@ -1,0 +1,675 @@
+#include "tv/screenrenderer.h"
+
+#include <clocale>
+#include <gtest/gtest.h>
+#include <random>
+#include <string>
+#include <vector>
+#include <wchar.h>
+
+namespace {
+
+// --- A small terminal ----------------------------------------------------
+//
+// Enough of an xterm to check what the renderer sends: cursor moves, SGR,
+// REP, autowrap with the pending-wrap column, cursor visibility, UTF-8 and
+// double-width characters. Anything else it does not know fails the test.
+
+struct VtCell {
+    char32_t ch = U' ';
+    int fg = -1, bg = -1; // -1: the terminal's default
+    bool bold = false, dim = false, underline = false, reverse = false;
+};
+
+class Vt {
+public:
+    Vt(int w, int h) : width(w), height(h), cells(static_cast<size_t>(w) * h) {}
+
+    int width, height;
+    std::vector<VtCell> cells;
+    int x = 0, y = 0;
+    bool pendingWrap = false, autowrap = true, cursorVisible = true, scrolled = false;
+    std::string errors;
+
+    VtCell& at(int cx, int cy) { return cells[static_cast<size_t>(cy) * width + cx]; }
+
+    // Something else drew on the screen (a child program).
+    void scramble() {
+        for (VtCell& c : cells)
+            c = VtCell{U'#', 3, 5, true, false, true, false};
+        pen = VtCell{};
+        pen.underline = true;
+        x = y = 0;
+        pendingWrap = false;
+    }
+
+    void feed(const std::string& bytes) {
+        size_t i = 0;
+        while (i < bytes.size()) {
+            unsigned char b = static_cast<unsigned char>(bytes[i]);
+            if (b == 0x1b) {
+                i = escape(bytes, i);
+            } else if (b == '\r') {
+                x = 0;
+                pendingWrap = false;
+                ++i;
+            } else if (b == '\b') {
+                if (x > 0)
+                    --x;
+                pendingWrap = false;
+                ++i;
+            } else if (b == '\n') {
+                if (y == height - 1)
+                    scrolled = true;
+                else
+                    ++y;
+                pendingWrap = false;
+                ++i;
+            } else if (b < 0x20 || b == 0x7f) {
+                errors += "control byte " + std::to_string(b) + "; ";
+                ++i;
+            } else {
+                i = utf8(bytes, i);
+            }
+        }
+    }
+
+private:
+    VtCell pen;
+    char32_t lastPrinted = 0;
+
+    size_t escape(const std::string& s, size_t i) {
+        if (i + 1 >= s.size() || s[i + 1] != '[') {
+            errors += "bare escape; ";
+            return i + 1;
+        }
+        size_t j = i + 2;
+        bool priv = j < s.size() && s[j] == '?';
+        if (priv)
+            ++j;
+        std::vector<int> params;
+        std::string digits;
+        bool any = false;
+        while (j < s.size() && (isdigit(static_cast<unsigned char>(s[j])) || s[j] == ';')) {
+            any = true;
+            if (s[j] == ';') {
+                params.push_back(digits.empty() ? 0 : std::stoi(digits));
+                digits.clear();
+            } else {
+                digits += s[j];
+            }
+            ++j;
+        }
+        if (any)
+            params.push_back(digits.empty() ? 0 : std::stoi(digits));
+        if (j >= s.size()) {
+            errors += "unfinished sequence; ";
+            return j;
+        }
+        control(s[j], priv, params);
+        return j + 1;
+    }
+
+    static int param(const std::vector<int>& p, size_t i, int def) {
+        return i < p.size() && p[i] != 0 ? p[i] : def;
+    }
+
+    void control(char final, bool priv, const std::vector<int>& p) {
+        if (priv) {
+            for (int n : p) {
+                if (n == 7)
+                    autowrap = final == 'h';
+                else if (n == 25)
+                    cursorVisible = final == 'h';
+                else if (n != 12) // blinking: not checked
+                    errors += "private mode " + std::to_string(n) + "; ";
+            }
+            return;
+        }
+        int n = param(p, 0, 1);
+        switch (final) {
+        case 'H':
+            y = std::min(param(p, 0, 1), height) - 1;
+            x = std::min(param(p, 1, 1), width) - 1;
+            break;
+        case 'A':
+            y = std::max(0, y - n);
+            break;
+        case 'B':
+            y = std::min(height - 1, y + n);
+            break;
+        case 'C':
+            x = std::min(width - 1, x + n);
+            break;
+        case 'D':
+            x = std::max(0, x - n);
+            break;
+        case 'G':
+            x = std::min(n, width) - 1;
+            break;
+        case 'd':
+            y = std::min(n, height) - 1;
+            break;
+        case 'b':
+            for (int k = 0; k < n && lastPrinted; ++k)
+                print(lastPrinted);
+            return; // a repeat keeps the wrap state
+        case 'm':
+            sgr(p);
+            return;
+        default:
+            errors += std::string("sequence ") + final + "; ";
+            return;
+        }
+        pendingWrap = false;
+    }
+
+    void sgr(std::vector<int> p) {
+        if (p.empty())
+            p.push_back(0);
+        for (int n : p) {
+            if (n == 0)
+                pen = VtCell{};
+            else if (n == 1)
+                pen.bold = true;
+            else if (n == 2)
+                pen.dim = true;
+            else if (n == 4)
+                pen.underline = true;
+            else if (n == 7)
+                pen.reverse = true;
+            else if (n == 22)
+                pen.bold = pen.dim = false;
+            else if (n == 24)
+                pen.underline = false;
+            else if (n == 27)
+                pen.reverse = false;
+            else if (n >= 30 && n <= 37)
+                pen.fg = n - 30;
+            else if (n >= 90 && n <= 97)
+                pen.fg = n - 90 + 8;
+            else if (n >= 40 && n <= 47)
+                pen.bg = n - 40;
+            else
+                errors += "SGR " + std::to_string(n) + "; ";
+        }
+    }
+
+    size_t utf8(const std::string& s, size_t i) {
+        unsigned char b = static_cast<unsigned char>(s[i]);
+        int extra = b >= 0xf0 ? 3 : b >= 0xe0 ? 2 : b >= 0xc0 ? 1 : 0;
+        char32_t c = extra == 3 ? b & 0x07 : extra == 2 ? b & 0x0f : extra == 1 ? b & 0x1f : b;
+        if (b >= 0x80 && extra == 0)
+            errors += "stray UTF-8 byte; ";
+        for (int k = 1; k <= extra; ++k) {
+            if (i + k >= s.size() || (static_cast<unsigned char>(s[i + k]) & 0xc0) != 0x80) {
+                errors += "bad UTF-8; ";
+                return i + k;
+            }
+            c = (c << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3f);
+        }
+        print(c);
+        return i + 1 + extra;
+    }
+
+    // Writing over either half of a double-width character blanks the other.
+    void breakWide(int cx) {
+        if (at(cx, y).ch == 0 && cx > 0)
+            at(cx - 1, y).ch = U' ';
+        if (cx + 1 < width && at(cx + 1, y).ch == 0)
+            at(cx + 1, y).ch = U' ';
+    }
+
+    void print(char32_t c) {
+        int w = ::wcwidth(static_cast<wchar_t>(c));
+        if (w < 1) {
+            errors += "unprintable character " + std::to_string(c) + "; ";
+            return;
+        }
+        if (pendingWrap && autowrap) {
+            x = 0;
+            if (y == height - 1)
+                scrolled = true;
+            else
+                ++y;
+        }
+        pendingWrap = false;
+        if (w == 2 && x == width - 1) {
+            errors += "wide character in the last column; ";
+            return;
+        }
+        breakWide(x);
+        VtCell cell = pen;
+        cell.ch = c;
+        at(x, y) = cell;
+        if (w == 2) {
+            breakWide(x + 1);
+            cell.ch = 0;
+            at(x + 1, y) = cell;
+        }
+        lastPrinted = c;
+        x += w;
+        if (x >= width) {
+            x = width - 1;
+            pendingWrap = autowrap;
+        }
+    }
+};
+
+// --- How a frame must look ------------------------------------------------
+
+const int cgaToAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+
+VtCell expectedLook(const TScreenCell& cell, TTerminalCaps::Colors colors) {
+    VtCell want;
+    int fg = cell.attr & 0x0f, bg = (cell.attr >> 4) & 0x07;
+    switch (colors) {
+    case TTerminalCaps::Colors::sixteen:
+        want.fg = cgaToAnsi[fg & 7] + (fg & 8);
+        want.bg = cgaToAnsi[bg];
+        break;
+    case TTerminalCaps::Colors::eight:
+        want.fg = cgaToAnsi[fg & 7];
+        want.bg = cgaToAnsi[bg];
+        want.bold = fg & 8;
+        break;
+    case TTerminalCaps::Colors::mono: {
+        TMonoLook look = monochromeLook(cell.attr);
+        want.bold = look.bold;
+        want.dim = look.dim;
+        want.underline = look.underline;
+        want.reverse = look.reverse;
+        break;
+    }
+    }
+    return want;
+}
+
+// Compares the terminal with a frame that holds only characters it can show
+// and whole double-width characters (the right half carrying the left
+// half's attribute); returns what differs.
+std::string difference(Vt& vt, const std::vector<TScreenCell>& frame, TTerminalCaps::Colors colors,
+                       bool skipBottomRight = false) {
+    std::string diff;
+    for (int y = 0; y < vt.height; ++y)
+        for (int x = 0; x < vt.width; ++x) {
+            const TScreenCell& want = frame[static_cast<size_t>(y) * vt.width + x];
+            bool endsBottomRight =
+                y == vt.height - 1 &&
+                (x == vt.width - 1 || (x == vt.width - 2 && frame[frame.size() - 1].ch == 0));
+            if (skipBottomRight && endsBottomRight)
+                continue;
+            const VtCell& got = vt.at(x, y);
+            VtCell look = expectedLook(want, colors);
+            bool same = got.ch == want.ch && got.fg == look.fg && got.bg == look.bg &&
+                        got.bold == look.bold && got.dim == look.dim &&
+                        got.underline == look.underline && got.reverse == look.reverse;
+            if (!same && diff.size() < 400)
+                diff += "(" + std::to_string(x) + "," + std::to_string(y) + ") ch " +
+                        std::to_string(got.ch) + " fg " + std::to_string(got.fg) + " bg " +
+                        std::to_string(got.bg) + ", want ch " + std::to_string(want.ch) + " attr " +
+                        std::to_string(want.attr) + "; ";
+        }
+    return diff;
+}
+
+class Utf8Locale : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!std::setlocale(LC_CTYPE, "C.UTF-8"))
+            GTEST_SKIP() << "no C.UTF-8 locale";
+    }
+};
+
+std::vector<TScreenCell> blankFrame(int w, int h, uchar attr = 0x07) {
+    return std::vector<TScreenCell>(static_cast<size_t>(w) * h, TScreenCell{U' ', attr});
+}
+
+void putText(std::vector<TScreenCell>& frame, int w, int x, int y, const std::u32string& text,
+             uchar attr) {
+    for (char32_t c : text)
+        frame[static_cast<size_t>(y) * w + x++] = TScreenCell{c, attr};
+}
+
+TTerminalCaps xtermCaps() {
+    TTerminalCaps caps;
+    caps.colors = TTerminalCaps::Colors::sixteen;
+    caps.autoMarginCtl = true;
+    caps.cursorNormal = "\x1b[?12l\x1b[?25h";
+    caps.cursorHidden = "\x1b[?25l";
+    caps.cursorBlock = "\x1b[?12;25h";
+    return caps;
+}
+
+// A renderer that has sent a first frame (blank, cursor at the top left).
+struct Primed {
+    int w, h;
+    TScreenRenderer renderer;
+    std::vector<TScreenCell> frame;
+    Primed(int w_, int h_, TTerminalCaps caps = xtermCaps(), uchar attr = 0x07)
+        : w(w_), h(h_), renderer(caps), frame(blankFrame(w_, h_, attr)) {
+        renderer.render(frame, w, h, {0, 0}, true, false);
+    }
+    std::string render(TPoint cursor = {0, 0}, bool visible = true, bool block = false) {
+        return renderer.render(frame, w, h, cursor, visible, block);
+    }
+    TScreenCell& at(int x, int y) { return frame[static_cast<size_t>(y) * w + x]; }
+};
+
+// --- Exact bytes ----------------------------------------------------------
+
+TEST_F(Utf8Locale, AnUnchangedFrameSendsNothing) {
+    Primed p(10, 3);
+    EXPECT_EQ(p.render(), "");
+    p.at(4, 1) = {U'x', 0x1e};
+    p.render({6, 2});
+    EXPECT_EQ(p.render({6, 2}), "");
+}
+
+TEST_F(Utf8Locale, AttributesChangeOnlyWhatDiffers) {
+    struct Case {
+        const char* what;
+        uchar attr;
+        const char* bytes; // after the first frame of grey on black
+    } cases[] = {
+        {"only the foreground", 0x04, "\x1b[31mx\b"},
+        {"a bright foreground", 0x0c, "\x1b[91mx\b"},
+        {"only the background", 0x17, "\x1b[44mx\b"},
+        {"both, in one sequence", 0x1e, "\x1b[93;44mx\b"},
+        {"neither", 0x07, "x\b"},
+        {"the blink bit is no bright background", 0xf7, "\x1b[47mx\b"},
+    };
+    for (const Case& c : cases) {
+        Primed p(10, 3);
+        p.at(0, 0) = {U'x', c.attr};
+        EXPECT_EQ(p.render(), c.bytes) << c.what;
+    }
+}
+
+TEST_F(Utf8Locale, AttributesPersistBetweenFrames) {
+    Primed p(10, 3);
+    p.at(0, 0) = {U'x', 0x1e};
+    p.render({1, 0});
+    p.at(1, 0) = {U'y', 0x1e};
+    EXPECT_EQ(p.render({2, 0}), "y"); // cursor in place, colours in effect
+}
+
+TEST_F(Utf8Locale, TheCursorTakesTheShortestWay) {
+    struct Case {
+        const char* what;
+        TPoint from, to;
+        const char* move;
+    } cases[] = {
+        {"already there", {5, 1}, {5, 1}, ""},
+        {"one back", {5, 1}, {4, 1}, "\b"},
+        {"far back: to the column", {30, 1}, {2, 1}, "\x1b[3G"},
+        {"to the start of the row", {30, 1}, {0, 1}, "\r"},
+        {"forward", {5, 1}, {25, 1}, "\x1b[20C"},
+        {"up", {5, 3}, {5, 1}, "\x1b[2A"},
+        {"down", {5, 1}, {5, 2}, "\x1b[B"},
+        {"elsewhere", {5, 1}, {60, 20}, "\x1b[21;61H"},
+        {"home", {50, 20}, {0, 0}, "\x1b[H"},
+        {"far down to the first column", {50, 1}, {0, 20}, "\x1b[21H"},
+    };
+    for (const Case& c : cases) {
+        Primed p(80, 25);
+        p.render(c.from);
+        EXPECT_EQ(p.render(c.to), c.move) << c.what;
+    }
+}
+
+TEST_F(Utf8Locale, ShortGapsAreFilledWithTheCellsThemselves) {
+    Primed p(20, 2);
+    putText(p.frame, 20, 0, 0, U"abcdefgh", 0x07);
+    p.render({8, 0});
+    p.at(0, 0).ch = U'A';
+    p.at(2, 0).ch = U'C';
+    p.at(15, 0).ch = U'Z';
+    // "b" costs one byte where "\e[C" costs three; the long gap is a move.
+    EXPECT_EQ(p.render({8, 0}), "\rAbC\x1b[12CZ\x1b[8D");
+}
+
+TEST_F(Utf8Locale, RunsOfOneCharacterAreRepeatedWhereTheTerminalCan) {
+    TTerminalCaps caps = xtermCaps();
+    caps.rep = true;
+    Primed p(20, 2, caps);
+    putText(p.frame, 20, 0, 0, std::u32string(12, U'\u2500'), 0x07);
+    EXPECT_EQ(p.render({0, 1}), "\xe2\x94\x80\x1b[11b\x1b[2H");
+    caps.rep = false;
+    Primed without(20, 2, caps);
+    without.frame = p.frame;
+    std::string bytes = without.render({0, 1});
+    EXPECT_EQ(bytes.find("\x1b[11b"), std::string::npos);
+}
+
+TEST_F(Utf8Locale, WideCharactersAdvanceTwoColumns) {
+    Primed p(10, 2);
+    p.frame[0] = {U'\u4e2d', 0x07};
+    p.frame[1] = {0, 0x07};
+    p.frame[2] = {U'a', 0x07};
+    EXPECT_EQ(p.render({3, 0}), "\xe4\xb8\xad"
+                                "a");
+    // A change to the right half alone sends the whole character again.
+    p.frame[1].attr = 0x70;
+    p.frame[0].attr = 0x70;
+    EXPECT_EQ(p.render({3, 0}), "\r\x1b[30;47m\xe4\xb8\xad\x1b[C");
+}
+
+TEST_F(Utf8Locale, CharactersTheTerminalCannotShowAreReplaced) {
+    Primed p(10, 2);
+    p.frame[0] = {U'\a', 0x07};              // a control
+    p.frame[1] = {U'\u0301', 0x07};          // a combining mark alone
+    p.frame[2] = {U'\u4e2d', 0x07};          // double width, right half taken
+    p.frame[3] = {U'b', 0x07};               //
+    p.frame[4] = {0, 0x07};                  // a right half with no left one
+    p.frame[5] = {char32_t(0x110000), 0x07}; // no character at all
+    EXPECT_EQ(p.render({6, 0}), "?  b ?");
+}
+
+TEST_F(Utf8Locale, TheBottomRightCellIsWrittenWithoutScrolling) {
+    Primed p(4, 2);
+    p.at(3, 1).ch = U'z';
+    EXPECT_EQ(p.render({0, 0}, false), "\x1b[?25l\x1b[2;4H\x1b[?7lz\x1b[?7h");
+    // After the last column the cursor's place is not trusted.
+    p.at(2, 1).ch = U'y';
+    EXPECT_EQ(p.render({0, 0}, false), "\x1b[2;3Hy");
+}
+
+TEST_F(Utf8Locale, CursorShapeIsSentOnlyWhenItChanges) {
+    Primed p(10, 2);
+    EXPECT_EQ(p.render({0, 0}, false), "\x1b[?25l");
+    EXPECT_EQ(p.render({0, 0}, false), "");
+    EXPECT_EQ(p.render({2, 0}, true, true), "  \x1b[?12;25h"); // blanks: shorter than a move
+    EXPECT_EQ(p.render({2, 0}, true, false), "\x1b[?12l\x1b[?25h");
+    EXPECT_EQ(p.render({2, 0}, true, false), "");
+    EXPECT_EQ(p.render({12, 0}, true, false), "\x1b[?25l"); // outside: hidden
+}
+
+TEST_F(Utf8Locale, InvalidateRepaintsEverything) {
+    TTerminalCaps caps = xtermCaps();
+    TScreenRenderer fresh(caps), used(caps);
+    std::vector<TScreenCell> frame = blankFrame(6, 2, 0x1f);
+    putText(frame, 6, 1, 0, U"abc", 0x70);
+    used.render(blankFrame(6, 2), 6, 2, {0, 0}, true, false);
+    used.render(frame, 6, 2, {1, 1}, true, false);
+    used.invalidate();
+    std::string first = fresh.render(frame, 6, 2, {1, 1}, true, false);
+    EXPECT_EQ(used.render(frame, 6, 2, {1, 1}, true, false), first);
+    used.invalidate();
+    EXPECT_EQ(used.repaint(), first);
+    EXPECT_EQ(first.substr(0, 13), "\x1b[H\x1b[0;97;44m");
+}
+
+TEST_F(Utf8Locale, EightColoursShowBrightAsBold) {
+    TTerminalCaps caps = xtermCaps();
+    caps.colors = TTerminalCaps::Colors::eight;
+    Primed p(10, 2, caps);
+    p.at(0, 0) = {U'x', 0x0f};
+    EXPECT_EQ(p.render(), "\x1b[1mx\b");
+    p.at(0, 0) = {U'x', 0x07};
+    EXPECT_EQ(p.render(), "\x1b[22mx\b");
+}
+
+TEST_F(Utf8Locale, MonochromeUsesTheMonochromeLooks) {
+    TTerminalCaps caps = xtermCaps();
+    caps.colors = TTerminalCaps::Colors::mono;
+    Primed p(10, 2, caps);
+    p.at(0, 0) = {U'x', 0x70}; // reverse
+    EXPECT_EQ(p.render(), "\x1b[7mx\b");
+    p.at(0, 0) = {U'x', 0x74}; // reverse and bold
+    EXPECT_EQ(p.render(), "\x1b[1mx\b");
+    p.at(0, 0) = {U'x', 0x70}; // no SGR 22 on a plain VT100: a reset
+    EXPECT_EQ(p.render(), "\x1b[0;7mx\b");
+}
+
+TEST_F(Utf8Locale, TerminalsWithoutEcma48UseTheirOwnStrings) {
+    TTerminalCaps caps;
+    caps.ansi = false;
+    caps.colors = TTerminalCaps::Colors::sixteen; // not possible: mono
+    caps.moveTo = [](int row, int col) {
+        return "\x1b=" + std::string(1, char(' ' + row)) + char(' ' + col);
+    };
+    caps.reset = "<r>";
+    caps.reverse = "<v>";
+    caps.cursorNormal = caps.cursorHidden = "";
+    Primed p(10, 2, caps);
+    p.at(3, 1) = {U'x', 0x70};
+    EXPECT_EQ(p.render({0, 0}), "\x1b=!#<r><v>x\x1b=  ");
+}
+
+// --- Round trips through the terminal --------------------------------------
+
+struct Config {
+    const char* name;
+    TTerminalCaps caps;
+    bool bottomRightSkipped = false;
+};
+
+std::vector<Config> configs() {
+    std::vector<Config> list;
+    TTerminalCaps xterm = xtermCaps();
+    xterm.rep = true;
+    list.push_back({"xterm", xterm});
+    TTerminalCaps plain = xtermCaps();
+    plain.autoMarginCtl = false; // the pending wrap protects the last cell
+    plain.hpaVpa = false;
+    plain.lineFeedDown = true;
+    list.push_back({"vt220-like, line feeds", plain});
+    TTerminalCaps eight = xtermCaps();
+    eight.colors = TTerminalCaps::Colors::eight;
+    list.push_back({"eight colours", eight});
+    TTerminalCaps mono = xtermCaps();
+    mono.colors = TTerminalCaps::Colors::mono;
+    mono.rep = true;
+    list.push_back({"monochrome", mono});
+    TTerminalCaps old = xtermCaps();
+    old.autoMarginCtl = false;
+    old.newlineGlitch = false; // nothing may be written there
+    list.push_back({"wrapping at once", old, true});
+    return list;
+}
+
+// Frames as views draw them: rectangles of text, some of it double width or
+// unprintable, moved about a little from one frame to the next.
+class FrameMaker {
+public:
+    FrameMaker(int w, int h, unsigned seed) : w(w), h(h), random(seed), frame(blankFrame(w, h)) {}
+
+    const std::vector<TScreenCell>& next() {
+        int edits = pick(0, 4);
+        for (int i = 0; i < edits; ++i)
+            edit();
+        return frame;
+    }
+    TPoint cursor() { return {pick(-1, w), pick(0, h - 1)}; }
+    int pick(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(random); }
+
+    // What the terminal is to show for the frame.
+    std::vector<TScreenCell> shown() const {
+        std::vector<TScreenCell> out = frame;
+        for (int i = 0; i < w * h; ++i) {
+            if (out[i].ch == U'\a')
+                out[i].ch = U'?';
+            if (out[i].ch == 0)
+                out[i].attr = out[i - 1].attr;
+        }
+        return out;
+    }
+
+private:
+    int w, h;
+    std::mt19937 random;
+    std::vector<TScreenCell> frame;
+
+    void put(int x, int y, TScreenCell cell) {
+        TScreenCell* row = &frame[static_cast<size_t>(y) * w];
+        // Keep double-width characters whole, as the draw buffer does.
+        if (row[x].ch == 0)
+            row[x - 1].ch = U' ';
+        if (x + 1 < w && row[x + 1].ch == 0)
+            row[x + 1].ch = U' ';
+        row[x] = cell;
+    }
+
+    void edit() {
+        static const char32_t narrow[] = {U' ', U'a', U'b', U'Z', U'\u2500', U'\u00e9', U'\a'};
+        int x0 = pick(0, w - 1), y0 = pick(0, h - 1);
+        int x1 = pick(x0, w - 1), y1 = pick(y0, h - 1);
+        uchar attr = static_cast<uchar>(pick(0, 255));
+        bool oneChar = pick(0, 1) == 0;
+        char32_t fill = narrow[pick(0, 6)];
+        for (int y = y0; y <= y1; ++y)
+            for (int x = x0; x <= x1; ++x) {
+                if (pick(0, 5) == 0 && x + 1 <= x1) {
+                    put(x, y, {U'\u4e2d', attr});
+                    put(x + 1, y, {0, attr});
+                    ++x;
+                    continue;
+                }
+                put(x, y, {oneChar ? fill : narrow[pick(0, 6)], attr});
+            }
+        if (pick(0, 3) == 0) // a change of colour only
+            for (int x = x0; x <= x1; ++x)
+                frame[static_cast<size_t>(y0) * w + x].attr = static_cast<uchar>(attr ^ 0x10);
+    }
+};
+
+TEST_F(Utf8Locale, TheTerminalEndsUpShowingEveryFrame) {
+    for (const Config& config : configs()) {
+        for (unsigned seed = 1; seed <= 40; ++seed) {
+            int w = 3 + static_cast<int>(seed % 9), h = 1 + static_cast<int>(seed % 5);
+            FrameMaker maker(w, h, seed);
+            TScreenRenderer renderer(config.caps);
+            Vt vt(w, h);
+            for (int step = 0; step < 60; ++step) {
+                if (maker.pick(0, 19) == 0) {
+                    vt.scramble();
+                    renderer.invalidate();
+                }
+                const std::vector<TScreenCell>& frame = maker.next();
+                TPoint cursor = maker.cursor();
+                bool visible = maker.pick(0, 2) != 0;
+                std::string bytes = renderer.render(frame, w, h, cursor, visible, false);
+                vt.feed(bytes);
+                std::string where = std::string(config.name) + ", seed " + std::to_string(seed) +
+                                    ", step " + std::to_string(step);
+                ASSERT_EQ(vt.errors, "") << where;
+                ASSERT_FALSE(vt.scrolled) << where;
+                ASSERT_EQ(
+                    difference(vt, maker.shown(), config.caps.colors, config.bottomRightSkipped),
+                    "")
+                    << where;
+                bool inside = cursor.x >= 0 && cursor.x < w;
+                ASSERT_EQ(vt.cursorVisible, visible && inside) << where;
+                if (visible && inside) {
+                    ASSERT_EQ(vt.x, cursor.x) << where;
+                    ASSERT_EQ(vt.y, cursor.y) << where;
+                }
+                // Nothing changes, nothing is sent.
+                ASSERT_EQ(renderer.render(frame, w, h, cursor, visible, false), "") << where;
+            }
+        }
+    }
+}
+
+} // namespace

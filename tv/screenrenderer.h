@@ -1,0 +1,97 @@
+#ifndef TV_SCREENRENDERER_H
+#define TV_SCREENRENDERER_H
+
+#include "tv/screen.h"
+#include <functional>
+#include <string>
+#include <vector>
+
+// How an attribute byte shows on a terminal without colours.
+struct TMonoLook {
+    bool reverse = false, underline = false, bold = false, dim = false;
+    friend bool operator==(const TMonoLook& a, const TMonoLook& b) {
+        return a.reverse == b.reverse && a.underline == b.underline && a.bold == b.bold &&
+               a.dim == b.dim;
+    }
+};
+TMonoLook monochromeLook(uchar attr);
+
+// What the renderer may send to the terminal. The defaults describe an
+// xterm; the terminal backend fills it from the terminfo entry.
+struct TTerminalCaps {
+    enum class Colors { mono, eight, sixteen };
+    Colors colors = Colors::sixteen;
+    // ECMA-48 sequences for the cursor (CUP, CUF, CUB, CUU, CUD, CHA, VPA)
+    // and for attributes (SGR). Without, only moveTo and the mono strings
+    // below are used.
+    bool ansi = true;
+    bool rep = false;           // CSI n b repeats the last character
+    bool autoMargin = true;     // writing the last column wraps
+    bool newlineGlitch = true;  // ... but only when the next character comes
+    bool autoMarginCtl = false; // CSI ? 7 l / h turn wrapping off and on
+    bool lineFeedDown = false;  // LF moves straight down (no CR added)
+    bool hpaVpa = true;         // CHA and VPA: to a column, to a row
+    // The cursor: shown, hidden, shown as a block (empty: as shown).
+    std::string cursorNormal = "\x1b[?25h", cursorHidden = "\x1b[?25l", cursorBlock;
+    // For terminals that are not ECMA-48: the absolute move (0-based row,
+    // column) and the attribute strings.
+    std::function<std::string(int row, int col)> moveTo;
+    std::string reset, bold, dim, underline, reverse;
+};
+
+// Turns frames of cells into the bytes that change the terminal from the
+// last frame sent to the new one: only the cells that changed, the cheapest
+// cursor moves, attributes only where they change. The terminal's state
+// (cursor, attributes, cursor shape) carries over from one frame to the
+// next; invalidate() forgets all of it, for when someone else wrote to the
+// terminal.
+class TScreenRenderer {
+public:
+    explicit TScreenRenderer(TTerminalCaps caps);
+
+    // The bytes for a frame of width * height cells, row by row. The cursor
+    // is shown at cursor when visible (and inside), as a block if asked.
+    std::string render(const std::vector<TScreenCell>& cells, int width, int height, TPoint cursor,
+                       bool cursorVisible, bool blockCursor);
+    // The last frame again, in full (after invalidate()).
+    std::string repaint();
+    void invalidate();
+
+    const TTerminalCaps& capabilities() const { return caps; }
+
+private:
+    // The terminal's rendition; -1: not known.
+    struct Rendition {
+        int fg = -1, bg = -1;
+        int bold = -1, dim = -1, underline = -1, reverse = -1;
+        bool operator==(const Rendition& o) const {
+            return fg == o.fg && bg == o.bg && bold == o.bold && dim == o.dim &&
+                   underline == o.underline && reverse == o.reverse;
+        }
+    };
+    struct State {
+        int x = -1, y = -1; // the cursor; -1: not known
+        Rendition rendition;
+    };
+
+    TTerminalCaps caps;
+    std::vector<TScreenCell> shown; // the last frame, as sent
+    int width = 0, height = 0;
+    bool valid = false; // the terminal shows `shown`
+    State state;
+    int cursorShape = -1; // 0 hidden, 1 normal, 2 block; -1 not known
+    TPoint lastCursor{0, 0};
+    bool lastVisible = false, lastBlock = false;
+
+    std::vector<TScreenCell> normalized(const std::vector<TScreenCell>& cells) const;
+    Rendition renditionOf(uchar attr) const;
+    void setRendition(std::string& out, State& s, const Rendition& want) const;
+    std::string cheapestMove(const State& s, int x, int y) const;
+    void moveTo(std::string& out, int x, int y);
+    void writeSpan(std::string& out, State& s, const std::vector<TScreenCell>& frame, int y,
+                   int from, int to) const;
+    void writeCell(std::string& out, State& s, const TScreenCell& cell, int x, int y) const;
+    void placeCursor(std::string& out, TPoint cursor, bool visible, bool block);
+};
+
+#endif

@@ -225,10 +225,40 @@ bool applyConfigFile(const std::string& text, CommandLine& line, std::string& er
     return true;
 }
 
-ParseResult parseCommandLine(const std::vector<std::string>& words, const CommandLine& defaults) {
+namespace {
+
+// A caller that hands over the shell's entries unsplit ("-kvv ", "-u alice")
+// gets what DOS would have made of them: option words divided at blanks.
+std::vector<std::string> splitOptionWords(const std::vector<std::string>& words) {
+    std::vector<std::string> out;
+    bool optionsEnded = false;
+    for (const auto& w : words) {
+        optionsEnded = optionsEnded || w == "--";
+        bool optionLike = !w.empty() && (w[0] == '-' || w[0] == '+');
+        if (optionsEnded || !optionLike || w.find(' ') == std::string::npos) {
+            out.push_back(w);
+            continue;
+        }
+        size_t start = 0;
+        while (start < w.size()) {
+            size_t blank = w.find(' ', start);
+            std::string part =
+                w.substr(start, blank == std::string::npos ? std::string::npos : blank - start);
+            if (!part.empty())
+                out.push_back(part);
+            start = blank == std::string::npos ? w.size() : blank + 1;
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+ParseResult parseCommandLine(const std::vector<std::string>& given, const CommandLine& defaults) {
     ParseResult result;
     result.line = defaults;
     CommandLine& line = result.line;
+    const std::vector<std::string> words = splitOptionWords(given);
     bool optionsEnded = false;
     for (size_t i = 0; i < words.size(); ++i) {
         const std::string& w = words[i];

@@ -201,8 +201,13 @@ void stopAgent(const std::string& pgpHome) {
 void EngineTest::SetUpTestSuite() {
     if (!gpgOnPath())
         return; // every test fails in SetUp with the reason
-    char pattern[] = "/tmp/pgpit-XXXXXX";
-    suiteRoot = mkdtemp(pattern);
+    const char* tmp = getenv("TMPDIR");
+    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/pgpit-XXXXXX";
+    std::vector<char> buf(pattern.begin(), pattern.end());
+    buf.push_back('\0');
+    if (!mkdtemp(buf.data()))
+        return;
+    suiteRoot = buf.data();
     aliceHome = suiteRoot + "/alice";
     bobHome = suiteRoot + "/bob";
     auto env = [&](const std::string& home) {

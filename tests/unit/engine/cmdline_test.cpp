@@ -135,3 +135,16 @@ TEST(ConfigFile, ErrorsNameTheLine) {
     EXPECT_NE(error.find("line 2"), std::string::npos);
     EXPECT_FALSE(applyConfigFile("CLEARSIG = perhaps\n", base, error));
 }
+
+TEST(CommandLine, UnsplitShellEntriesAreDividedAtBlanks) {
+    ParseResult r = parseCommandLine({"-kvv ", "alice", "pubring.pgp"});
+    ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_EQ(r.line.keyCommand, 'V');
+    r = parseCommandLine({"-es", "my file.txt", "Bob Smith", "-u Alice Jones"});
+    ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_EQ(r.line.userId.value_or(""), "Alice");
+    // Only option words are divided; names keep their blanks.
+    EXPECT_EQ(r.line.operands, (std::vector<std::string>{"my file.txt", "Bob Smith", "Jones"}));
+    r = parseCommandLine({"-o out file", "x.pgp"});
+    EXPECT_EQ(r.line.output.value_or(""), "out");
+}

@@ -232,10 +232,16 @@ namespace {
 std::vector<std::string> splitOptionWords(const std::vector<std::string>& words) {
     std::vector<std::string> out;
     bool optionsEnded = false;
+    bool valueNext = false; // the word after -o or -u is a name, kept whole
     for (const auto& w : words) {
         optionsEnded = optionsEnded || w == "--";
         bool optionLike = !w.empty() && (w[0] == '-' || w[0] == '+');
-        if (optionsEnded || !optionLike || w.find(' ') == std::string::npos) {
+        bool isValue = valueNext;
+        char last =
+            w.empty() ? 0 : static_cast<char>(std::tolower(static_cast<unsigned char>(w.back())));
+        valueNext =
+            optionLike && !isValue && w.size() > 1 && w[1] != '-' && (last == 'o' || last == 'u');
+        if (optionsEnded || isValue || !optionLike || w.find(' ') == std::string::npos) {
             out.push_back(w);
             continue;
         }

@@ -148,3 +148,10 @@ TEST(CommandLine, UnsplitShellEntriesAreDividedAtBlanks) {
     r = parseCommandLine({"-o out file", "x.pgp"});
     EXPECT_EQ(r.line.output.value_or(""), "out");
 }
+
+TEST(CommandLine, NamesAfterOAndUStayWhole) {
+    ParseResult r = parseCommandLine({"x.pgp", "-o", "-o -rf"});
+    EXPECT_EQ(r.line.output.value_or(""), "-o -rf");
+    r = parseCommandLine({"-s", "f", "-u", "-me too"});
+    EXPECT_EQ(r.line.userId.value_or(""), "-me too");
+}

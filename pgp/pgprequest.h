@@ -48,8 +48,9 @@ template <std::size_t N> bool fieldEmpty(const char (&field)[N]) {
 // Puts text into a char[N] field, always NUL-terminated; used for the
 // defaults, whose sources are fields of the same size.
 template <std::size_t N> void setField(char (&field)[N], const char* text) {
-    std::strncpy(field, text, N - 1);
-    field[N - 1] = '\0';
+    std::size_t length = ::strnlen(text, N - 1);
+    std::memcpy(field, text, length);
+    field[length] = '\0';
 }
 
 #endif

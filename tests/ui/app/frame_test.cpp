@@ -268,8 +268,9 @@ TEST_F(AppFixture, DoEditDialogShowsEachCodesTextInItsKindOfBox) {
                 << row.text;
             for (const char* button : row.buttons)
                 EXPECT_NE(screen.find(button), std::string::npos) << row.text << " " << button;
-            if (row.buttons.size() == 1)
+            if (row.buttons.size() == 1) {
                 EXPECT_EQ(screen.find("Cancel"), std::string::npos) << row.text;
+            }
         });
         hb->key(kbEsc);
         ushort result =

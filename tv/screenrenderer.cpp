@@ -254,25 +254,109 @@ std::string TScreenRenderer::cheapestMove(const State& s, int x, int y) const {
 }
 
 // Moves to (x, y) the cheapest way, which may be to send the cells on the
-// way again.
-void TScreenRenderer::moveTo(std::string& out, int x, int y) {
-    std::string move = cheapestMove(state, x, y);
-    if (move.empty() && state.x == x && state.y == y)
+// way again when none of them still waits for its new content.
+void TScreenRenderer::moveTo(std::string& out, State& s, int x, int y) const {
+    std::string move = cheapestMove(s, x, y);
+    if (s.x == x && s.y == y)
         return;
-    if (state.y == y && state.x >= 0 && state.x < x && x - state.x <= maxRefill &&
-        shown[static_cast<size_t>(y) * width + state.x].ch != 0) {
+    if (s.y == y && s.x >= 0 && s.x < x && x - s.x <= maxRefill &&
+        shown[static_cast<size_t>(y) * width + s.x].ch != 0) {
+        size_t row = static_cast<size_t>(y) * width;
+        bool ready = true;
+        for (int i = s.x; i < x; ++i)
+            ready = ready && !pending[row + i];
         std::string refill;
-        State after = state;
-        writeSpan(refill, after, shown, y, state.x, x);
-        if (after.x == x && after.y == y && refill.size() <= move.size()) {
+        State after = s;
+        if (ready)
+            writeSpan(refill, after, shown, y, s.x, x);
+        if (ready && after.x == x && after.y == y && refill.size() <= move.size()) {
             out += refill;
-            state = after;
+            s = after;
             return;
         }
     }
     out += move;
-    state.x = x;
-    state.y = y;
+    s.x = x;
+    s.y = y;
+}
+
+void TScreenRenderer::writeSegment(std::string& out, State& s, const Segment& segment) {
+    moveTo(out, s, segment.from, segment.y);
+    writeSpan(out, s, shown, segment.y, segment.from, segment.to);
+    size_t row = static_cast<size_t>(segment.y) * width;
+    std::fill(pending.begin() + static_cast<long>(row + segment.from),
+              pending.begin() + static_cast<long>(row + segment.to), false);
+}
+
+// The changed cells, as runs of whole characters of one rendition, in
+// reading order.
+std::vector<TScreenRenderer::Segment>
+TScreenRenderer::changedSegments(const std::vector<TScreenCell>& before, bool all) const {
+    std::vector<Segment> segments;
+    for (int y = 0; y < height; ++y) {
+        const TScreenCell* now = &shown[static_cast<size_t>(y) * width];
+        const TScreenCell* was = &before[static_cast<size_t>(y) * width];
+        int x = 0;
+        while (x < width) {
+            int columns = x + 1 < width && now[x + 1].ch == 0 ? 2 : 1;
+            bool changed = all || now[x] != was[x] || (columns == 2 && now[x + 1] != was[x + 1]);
+            if (!changed) {
+                x += columns;
+                continue;
+            }
+            Rendition look = renditionOf(now[x].attr);
+            Segment* last = segments.empty() ? nullptr : &segments.back();
+            if (last && last->y == y && last->to == x && renditionOf(now[last->from].attr) == look)
+                last->to = x + columns;
+            else
+                segments.push_back({y, x, x + columns});
+            x += columns;
+        }
+    }
+    return segments;
+}
+
+// Writes the segments in reading order.
+void TScreenRenderer::writeInOrder(std::string& out, State& s,
+                                   const std::vector<Segment>& segments) {
+    for (const Segment& segment : segments)
+        writeSegment(out, s, segment);
+}
+
+// Writes next, out of the segments still to come, the one that costs least
+// to get to (cursor move and attribute change): a shadow's column or the hot
+// letters of a menu go in one pass each instead of switching colours on
+// every row. Only the next few in reading order are candidates.
+void TScreenRenderer::writeNearestFirst(std::string& out, State& s,
+                                        const std::vector<Segment>& segments) {
+    const size_t window = 48;
+    std::vector<const Segment*> waiting;
+    for (const Segment& segment : segments)
+        waiting.push_back(&segment);
+    size_t first = 0; // waiting[0, first) are written (null)
+    while (first < waiting.size()) {
+        size_t best = first;
+        size_t bestCost = std::string::npos;
+        for (size_t i = first, seen = 0; i < waiting.size() && seen < window; ++i) {
+            if (!waiting[i])
+                continue;
+            ++seen;
+            const Segment& c = *waiting[i];
+            State probe = s;
+            std::string cost;
+            setRendition(cost, probe,
+                         renditionOf(shown[static_cast<size_t>(c.y) * width + c.from].attr));
+            cost += cheapestMove(s, c.from, c.y);
+            if (cost.size() < bestCost) {
+                bestCost = cost.size();
+                best = i;
+            }
+        }
+        writeSegment(out, s, *waiting[best]);
+        waiting[best] = nullptr;
+        while (first < waiting.size() && !waiting[first])
+            ++first;
+    }
 }
 
 // Sends cells [from, to) of row y, the cursor being at (from, y); runs of one
@@ -290,7 +374,9 @@ void TScreenRenderer::writeSpan(std::string& out, State& s, const std::vector<TS
         writeCell(out, s, cell, x, y);
         bool wide = x + 1 < width && row[x + 1].ch == 0;
         x += wide ? 2 : 1;
-        if (!caps.rep || wide || s.x != x)
+        // Only ASCII, as ncurses does: some terminals (tmux) repeat
+        // nothing after a multibyte character.
+        if (!caps.rep || cell.ch >= 0x80 || s.x != x)
             continue;
         // The repeat stops before the last column, whose wrapping is special.
         int end = x;
@@ -329,15 +415,9 @@ void TScreenRenderer::writeCell(std::string& out, State& s, const TScreenCell& c
         s.x = s.y = -1;
 }
 
-void TScreenRenderer::placeCursor(std::string& out, TPoint cursor, bool visible, bool block) {
-    visible = visible && cursor.x >= 0 && cursor.y >= 0 && cursor.x < width && cursor.y < height;
-    int shape = visible ? (block && !caps.cursorBlock.empty() ? 2 : 1) : 0;
+void TScreenRenderer::placeCursor(std::string& out, State& s, TPoint cursor, bool visible) const {
     if (visible)
-        moveTo(out, cursor.x, cursor.y);
-    if (shape != cursorShape) {
-        out += shape == 2 ? caps.cursorBlock : shape == 1 ? caps.cursorNormal : caps.cursorHidden;
-        cursorShape = shape;
-    }
+        moveTo(out, s, cursor.x, cursor.y);
 }
 
 std::string TScreenRenderer::render(const std::vector<TScreenCell>& cells, int w, int h,
@@ -366,27 +446,37 @@ std::string TScreenRenderer::render(const std::vector<TScreenCell>& cells, int w
     // From here on `shown` is the new frame: refills send cells from it.
     std::vector<TScreenCell> before = std::move(shown);
     shown = std::move(frame);
-    for (int y = 0; y < height; ++y) {
-        size_t row = static_cast<size_t>(y) * width;
-        auto changed = [&](int x) { return repaintAll || shown[row + x] != before[row + x]; };
-        int x = 0;
-        while (x < width) {
-            if (!changed(x)) {
-                ++x;
-                continue;
-            }
-            int from = shown[row + x].ch == 0 ? x - 1 : x;
-            int to = x;
-            while (to < width && changed(to))
-                ++to;
-            if (to < width && shown[row + to].ch == 0)
-                ++to; // the right half of the last character
-            moveTo(out, from, y);
-            writeSpan(out, state, shown, y, from, to);
-            x = to;
+    std::vector<Segment> segments = changedSegments(before, repaintAll);
+    bool visible = !hide;
+    auto markPending = [&] {
+        pending.assign(shown.size(), false);
+        for (const Segment& segment : segments)
+            std::fill(pending.begin() + static_cast<long>(segment.y) * width + segment.from,
+                      pending.begin() + static_cast<long>(segment.y) * width + segment.to, true);
+    };
+    markPending();
+    State inOrder = state;
+    std::string bytes;
+    writeInOrder(bytes, inOrder, segments);
+    placeCursor(bytes, inOrder, cursor, visible);
+    if (segments.size() > 2) {
+        markPending();
+        State nearest = state;
+        std::string other;
+        writeNearestFirst(other, nearest, segments);
+        placeCursor(other, nearest, cursor, visible);
+        if (other.size() < bytes.size()) {
+            bytes.swap(other);
+            inOrder = nearest;
         }
     }
+    out += bytes;
+    state = inOrder;
     valid = true;
-    placeCursor(out, cursor, cursorVisible, blockCursor);
+    int shape = visible ? (blockCursor && !caps.cursorBlock.empty() ? 2 : 1) : 0;
+    if (shape != cursorShape) {
+        out += shape == 2 ? caps.cursorBlock : shape == 1 ? caps.cursorNormal : caps.cursorHidden;
+        cursorShape = shape;
+    }
     return out;
 }

@@ -83,15 +83,25 @@ private:
     TPoint lastCursor{0, 0};
     bool lastVisible = false, lastBlock = false;
 
+    // Changed cells [from, to) of row y, all of one rendition.
+    struct Segment {
+        int y, from, to;
+    };
+    std::vector<bool> pending; // changed cells not written yet
+
     std::vector<TScreenCell> normalized(const std::vector<TScreenCell>& cells) const;
     Rendition renditionOf(uchar attr) const;
     void setRendition(std::string& out, State& s, const Rendition& want) const;
     std::string cheapestMove(const State& s, int x, int y) const;
-    void moveTo(std::string& out, int x, int y);
+    void moveTo(std::string& out, State& s, int x, int y) const;
     void writeSpan(std::string& out, State& s, const std::vector<TScreenCell>& frame, int y,
                    int from, int to) const;
     void writeCell(std::string& out, State& s, const TScreenCell& cell, int x, int y) const;
-    void placeCursor(std::string& out, TPoint cursor, bool visible, bool block);
+    std::vector<Segment> changedSegments(const std::vector<TScreenCell>& before, bool all) const;
+    void writeSegment(std::string& out, State& s, const Segment& segment);
+    void writeInOrder(std::string& out, State& s, const std::vector<Segment>& segments);
+    void writeNearestFirst(std::string& out, State& s, const std::vector<Segment>& segments);
+    void placeCursor(std::string& out, State& s, TPoint cursor, bool visible) const;
 };
 
 #endif

@@ -234,27 +234,35 @@ void selectUtf8Locale() {
         std::setlocale(LC_CTYPE, "C.UTF-8");
 }
 
-// CGA colour numbers (blue = 1, red = 4) to curses ones (red = 1, blue = 4).
-const short cgaToCurses[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN,  COLOR_CYAN,
-                              COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
+// The parameterised capability with the given arguments, or empty.
+std::string withArguments(const char* name, int a, int b = 0) {
+    std::string format = capability(name);
+    if (format.empty())
+        return {};
+    char* s = tiparm(format.c_str(), a, b);
+    return s ? withoutPadding(s) : std::string();
+}
+
+bool flag(const char* name) {
+    return tigetflag(const_cast<char*>(name)) > 0;
+}
+
+int number(const char* name) {
+    return tigetnum(const_cast<char*>(name));
+}
+
+// Whether the terminal takes the ECMA-48 cursor controls the renderer
+// writes itself (every xterm, the Linux console, screen, tmux, VT100s).
+bool speaksEcma48() {
+    return withArguments("cup", 4, 9) == "\x1b[5;10H" && withArguments("cuf", 3) == "\x1b[3C" &&
+           withArguments("cub", 3) == "\x1b[3D" && withArguments("cuu", 3) == "\x1b[3A" &&
+           withArguments("cud", 3) == "\x1b[3B" && withoutPadding(capability("cub1")) == "\b" &&
+           withoutPadding(capability("cr")) == "\r";
+}
 
 } // namespace
 
 namespace {
-
-unsigned monochromeAttrs(uchar attr) {
-    TMonoLook look = monochromeLook(attr);
-    attr_t attrs = A_NORMAL;
-    if (look.reverse)
-        attrs |= A_REVERSE;
-    if (look.underline)
-        attrs |= A_UNDERLINE;
-    if (look.bold)
-        attrs |= A_BOLD;
-    if (look.dim)
-        attrs |= A_DIM;
-    return static_cast<unsigned>(attrs);
-}
 
 const struct {
     const char* name;
@@ -334,9 +342,13 @@ TTerminalBackend::TTerminalBackend(const std::string& termName) {
     leaveok(stdscr, TRUE);
     typeahead(-1); // never cut an update short because input is waiting
 
-    setUpColors();
+    setUpRenderer();
     setUpKeys();
     setUpResetBytes();
+    // ncurses holds back what starts full-screen mode (the alternate
+    // screen) until an update; its empty one clears the screen.
+    wnoutrefresh(stdscr);
+    doupdate();
     fullScreen = 1;
     writeAll(STDOUT_FILENO, mouseOn, sizeof mouseOn - 1);
 
@@ -364,60 +376,63 @@ void TTerminalBackend::restore() {
         return;
     restored = true;
     fullScreen = 0;
-    if (!suspended) {
-        writeAll(STDOUT_FILENO, mouseOff, sizeof mouseOff - 1);
-        endwin();
-    }
+    if (!suspended)
+        leaveScreen();
     tcsetattr(STDIN_FILENO, TCSADRAIN, &original);
     termiosSaved = 0;
 }
 
-void TTerminalBackend::setUpColors() {
+// Plain attributes, the normal cursor and autowrap as the renderer leaves
+// them, no mouse; then ncurses leaves the alternate screen.
+void TTerminalBackend::leaveScreen() {
+    std::string bytes = mouseOff;
+    for (const char* name : {"sgr0", "cnorm"})
+        bytes += withoutPadding(capability(name));
+    writeAll(STDOUT_FILENO, bytes.data(), bytes.size());
+    endwin();
+    renderer.invalidate();
+}
+
+void TTerminalBackend::send(const std::string& bytes) {
+    writeAll(STDOUT_FILENO, bytes.data(), bytes.size());
+}
+
+void TTerminalBackend::setUpRenderer() {
+    TTerminalCaps caps;
+    caps.ansi = speaksEcma48();
     const char* noColor = std::getenv("NO_COLOR");
     bool wanted = noColor == nullptr || *noColor == '\0';
-    if (wanted && has_colors() && start_color() == OK && COLORS >= 8) {
-        if (COLORS >= 16 && COLOR_PAIRS > 128)
-            colorMode = ColorMode::sixteen;
-        else
-            colorMode = ColorMode::eight;
+    bool colours = wanted && caps.ansi && !capability("setaf").empty() &&
+                   !capability("setab").empty() && number("colors") >= 8;
+    caps.colors = TTerminalCaps::Colors::mono;
+    if (colours)
+        caps.colors = number("colors") >= 16 && number("pairs") > 128
+                          ? TTerminalCaps::Colors::sixteen
+                          : TTerminalCaps::Colors::eight;
+    std::string rep = withoutPadding(capability("rep"));
+    caps.rep = !rep.empty() && rep.back() == 'b';
+    caps.autoMargin = flag("am");
+    caps.newlineGlitch = flag("xenl");
+    caps.autoMarginCtl = withoutPadding(capability("smam")) == "\x1b[?7h" &&
+                         withoutPadding(capability("rmam")) == "\x1b[?7l";
+    caps.hpaVpa = withArguments("hpa", 4) == "\x1b[5G" && withArguments("vpa", 4) == "\x1b[5d";
+    // A line feed that the tty does not turn into CR LF only goes down.
+    termios modes{};
+    caps.lineFeedDown = withoutPadding(capability("cud1")) == "\n" &&
+                        tcgetattr(STDOUT_FILENO, &modes) == 0 &&
+                        (!(modes.c_oflag & OPOST) || !(modes.c_oflag & ONLCR));
+    caps.cursorNormal = withoutPadding(capability("cnorm"));
+    caps.cursorHidden = withoutPadding(capability("civis"));
+    caps.cursorBlock = withoutPadding(capability("cvvis"));
+    if (!caps.ansi) {
+        caps.moveTo = [](int row, int col) { return withArguments("cup", row, col); };
+        caps.reset = withoutPadding(capability("sgr0"));
+        caps.bold = withoutPadding(capability("bold"));
+        caps.dim = withoutPadding(capability("dim"));
+        caps.underline = withoutPadding(capability("smul"));
+        caps.reverse = withoutPadding(capability("rev"));
     }
-    // With 64 pairs (xterm, linux, screen) pair 0 must serve too: it is the
-    // terminal's default, taken as light grey on black.
-    bool pairZeroUsed = colorMode == ColorMode::eight && COLOR_PAIRS <= 64;
-    if (pairZeroUsed)
-        assume_default_colors(COLOR_WHITE, COLOR_BLACK);
-    else if (colorMode != ColorMode::mono)
-        // ncurses returns to pair 0 after every update; as the terminal's
-        // own colours that costs a reset, not a reset and two colours.
-        use_default_colors();
-
-    for (int attr = 0; attr < 256; ++attr) {
-        int fg = attr & 0x0f, bg = (attr >> 4) & 0x07;
-        Look& look = looks[attr];
-        switch (colorMode) {
-        case ColorMode::mono:
-            look = {monochromeAttrs(static_cast<uchar>(attr)), 0};
-            break;
-        case ColorMode::sixteen:
-            look.pair = static_cast<short>(1 + bg * 16 + fg);
-            look.attrs = A_NORMAL;
-            if (attr < 128)
-                init_pair(look.pair, static_cast<short>(cgaToCurses[fg & 7] + (fg & 8)),
-                          cgaToCurses[bg]);
-            break;
-        case ColorMode::eight:
-            // Bright foregrounds are bold ones on eight-colour terminals.
-            look.attrs = (fg & 8) ? A_BOLD : A_NORMAL;
-            look.pair = static_cast<short>(bg * 8 + (fg & 7));
-            if (pairZeroUsed)
-                look.pair ^= 7; // light grey on black lands on pair 0
-            else
-                look.pair += 1;
-            if (attr < 128 && !(fg & 8) && look.pair != 0)
-                init_pair(look.pair, cgaToCurses[fg & 7], cgaToCurses[bg]);
-            break;
-        }
-    }
+    renderer = TScreenRenderer(std::move(caps));
 }
 
 void TTerminalBackend::setUpKeys() {
@@ -432,7 +447,7 @@ void TTerminalBackend::setUpKeys() {
 // normal screen, a visible cursor.
 void TTerminalBackend::setUpResetBytes() {
     std::string reset = mouseOff;
-    for (const char* name : {"sgr0", "rmcup", "cnorm"})
+    for (const char* name : {"sgr0", "smam", "rmcup", "cnorm"})
         reset += withoutPadding(capability(name));
     resetLength = std::min(reset.size(), sizeof resetBytes);
     std::memcpy(resetBytes, reset.data(), resetLength);
@@ -450,70 +465,17 @@ void TTerminalBackend::flush(const std::vector<TScreenCell>& cells, TPoint curso
     int width = TScreen::screenWidth, height = TScreen::screenHeight;
     if (width <= 0 || height <= 0 || cells.size() != static_cast<size_t>(width) * height)
         return;
-    if (shownWidth != width || shown.size() != cells.size()) {
-        shown.assign(cells.size(), TScreenCell{U'\0', 0xff}); // matches nothing
-        shownWidth = width;
-    }
-    int screenCols = std::min(width, COLS), screenRows = std::min(height, LINES);
-    for (int y = 0; y < screenRows; ++y)
-        drawRow(cells, width, y, screenCols);
-    placeCursor(cursor, cursorVisible, blockCursor);
-    wnoutrefresh(stdscr);
-    doupdate();
-}
-
-// Sends the span of the row that changed since the last flush.
-void TTerminalBackend::drawRow(const std::vector<TScreenCell>& cells, int width, int y,
-                               int screenCols) {
-    size_t row = static_cast<size_t>(y) * width;
-    int first = 0, last = screenCols - 1;
-    while (first < screenCols && cells[row + first] == shown[row + first])
-        ++first;
-    if (first == screenCols)
+    if (width == COLS && height == LINES) {
+        send(renderer.render(cells, width, height, cursor, cursorVisible, blockCursor));
         return;
-    while (last > first && cells[row + last] == shown[row + last])
-        --last;
-    // A double-width character is sent whole, and so is one whose right half
-    // is being overwritten.
-    while (first > 0 && (cells[row + first].ch == 0 || shown[row + first].ch == 0))
-        --first;
-    if (last + 1 < screenCols && cells[row + last + 1].ch == 0)
-        ++last;
-    for (int x = first; x <= last; ++x) {
-        const TScreenCell& cell = cells[row + x];
-        shown[row + x] = cell;
-        if (cell.ch != 0)
-            putCell(x, y, cell, screenCols);
     }
-}
-
-void TTerminalBackend::putCell(int x, int y, const TScreenCell& cell, int screenCols) {
-    wchar_t ch = static_cast<wchar_t>(cell.ch);
-    int width = wcwidth(ch);
-    if (width < 0)
-        ch = L'?';
-    else if (width == 0 || (width == 2 && x + 1 >= screenCols))
-        ch = L' ';
-    wchar_t text[2] = {ch, L'\0'};
-    const Look& look = looks[cell.attr];
-    cchar_t c;
-    setcchar(&c, text, look.attrs, look.pair, nullptr);
-    mvwadd_wch(stdscr, y, x, &c);
-}
-
-void TTerminalBackend::placeCursor(TPoint cursor, bool visible, bool block) {
-    visible = visible && cursor.x >= 0 && cursor.y >= 0 && cursor.x < COLS && cursor.y < LINES;
-    int shape = visible ? (block ? 2 : 1) : 0;
-    if (shape != cursorShape) {
-        // A terminal without a block cursor shows the normal one.
-        if (curs_set(shape) == ERR && shape == 2)
-            curs_set(1);
-        cursorShape = shape;
-    }
-    // While hidden, the cursor stays wherever drawing left it: no moves.
-    leaveok(stdscr, visible ? FALSE : TRUE);
-    if (visible)
-        wmove(stdscr, cursor.y, cursor.x);
+    // The terminal changed size and the views do not know yet: what fits.
+    int cols = std::min(width, COLS), rows = std::min(height, LINES);
+    std::vector<TScreenCell> fitting(static_cast<size_t>(cols) * rows);
+    for (int y = 0; y < rows; ++y)
+        std::copy_n(cells.begin() + static_cast<long>(y) * width, cols,
+                    fitting.begin() + static_cast<long>(y) * cols);
+    send(renderer.render(fitting, cols, rows, cursor, cursorVisible, blockCursor));
 }
 
 bool TTerminalBackend::getEvent(TEvent& event, bool wait) {
@@ -585,8 +547,7 @@ void TTerminalBackend::checkSize() {
         resizeterm(ws.ws_row, ws.ws_col);
     }
     // Whatever the terminal did with its contents, send everything again.
-    shown.clear();
-    clearok(curscr, TRUE);
+    renderer.invalidate();
 }
 
 void TTerminalBackend::terminate(int sig) {
@@ -603,9 +564,9 @@ void TTerminalBackend::suspend() {
     if (suspended || restored)
         return;
     fullScreen = 0;
-    writeAll(STDOUT_FILENO, mouseOff, sizeof mouseOff - 1);
-    endwin();
+    leaveScreen();
     tcsetattr(STDIN_FILENO, TCSADRAIN, &original);
+    // Once more after leaving: some terminals keep a cursor per screen.
     std::string normalCursor = withoutPadding(capability("cnorm"));
     writeAll(STDOUT_FILENO, normalCursor.data(), normalCursor.size());
     suspended = true;
@@ -617,24 +578,25 @@ void TTerminalBackend::resume() {
     suspended = false;
     // The screen may have changed size while the child ran.
     winsize ws{};
-    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0 &&
-        (ws.ws_row != LINES || ws.ws_col != COLS)) {
+    bool resized = ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0 &&
+                   (ws.ws_row != LINES || ws.ws_col != COLS);
+    if (resized)
         resizeterm(ws.ws_row, ws.ws_col);
-        shown.clear();
-    }
-    // The child drew over everything: redraw it all from ncurses' copy.
+    // Back to program mode (raw, alternate screen), which ncurses clears;
+    // then the child's drawing is painted over with the last frame.
     clearok(curscr, TRUE);
-    cursorShape = -1;
     wnoutrefresh(stdscr);
-    doupdate(); // back to program mode: raw, alternate screen
+    doupdate();
+    renderer.invalidate();
+    if (!resized)
+        send(renderer.repaint());
     writeAll(STDOUT_FILENO, mouseOn, sizeof mouseOn - 1);
     fullScreen = 1;
 }
 
 void TTerminalBackend::clearScreen() {
     if (!suspended) {
-        shown.clear();
-        clearok(curscr, TRUE);
+        renderer.invalidate();
         return;
     }
     std::string clear = capability("clear");

@@ -17,11 +17,10 @@ struct screen; // ncurses' SCREEN
 // status 1, before touching the terminal.
 std::unique_ptr<TDisplayBackend> makeTerminalBackend();
 
-// The backend for a real terminal. Output goes through ncursesw, which
-// sends only the cells that changed. Input is read from the tty directly
-// and decoded by TKeyDecoder; the backend blocks in poll() while idle (no
-// timer at all, except the short wait that tells a lone Esc from the start
-// of an escape sequence).
+// The backend for a real terminal. ncursesw sets the terminal up and takes
+// it back; the frames are sent by a TScreenRenderer, in one write each. Input is read from the tty
+// directly and decoded by TKeyDecoder; the backend blocks in poll() while idle (no timer at all,
+// except the short wait that tells a lone Esc from the start of an escape sequence).
 //
 // getEvent() also returns false, even when asked to wait, after the
 // terminal changed size: size() then reports the new size and the whole
@@ -48,36 +47,27 @@ public:
     void resume() override;
     void clearScreen() override;
     void waitForKey() override;
-    bool hasColors() const override { return colorMode != ColorMode::mono; }
+    bool hasColors() const override {
+        return renderer.capabilities().colors != TTerminalCaps::Colors::mono;
+    }
 
     // Leaves full-screen mode for good; safe to call more than once.
     void restore();
 
 private:
-    enum class ColorMode { mono, eight, sixteen };
-    struct Look {
-        unsigned attrs; // ncurses attr_t
-        short pair;
-    };
-
     ::screen* term = nullptr;
     struct termios original {};
-    ColorMode colorMode = ColorMode::mono;
-    Look looks[256]{};
+    TScreenRenderer renderer{TTerminalCaps{}};
     TKeyDecoder decoder;
-    std::vector<TScreenCell> shown; // what the terminal shows; empty: unknown
-    int shownWidth = 0;
-    int cursorShape = -1; // curs_set value in effect, -1 unknown
     bool suspended = false;
     bool restored = false;
     bool terminating = false; // the terminate hook runs
 
-    void setUpColors();
+    void setUpRenderer();
     void setUpKeys();
     void setUpResetBytes();
-    void drawRow(const std::vector<TScreenCell>& cells, int width, int y, int screenCols);
-    void putCell(int x, int y, const TScreenCell& cell, int screenCols);
-    void placeCursor(TPoint cursor, bool visible, bool block);
+    void send(const std::string& bytes);
+    void leaveScreen();
     bool handleSignals();
     void checkSize();
     void readInput();

@@ -151,6 +151,9 @@ private:
             y = std::min(n, height) - 1;
             break;
         case 'b':
+            // As tmux does: only an ASCII character is repeated.
+            if (lastPrinted >= 0x80)
+                errors += "repeat of a multibyte character; ";
             for (int k = 0; k < n && lastPrinted; ++k)
                 print(lastPrinted);
             return; // a repeat keeps the wrap state
@@ -429,17 +432,18 @@ TEST_F(Utf8Locale, ShortGapsAreFilledWithTheCellsThemselves) {
     EXPECT_EQ(p.render({8, 0}), "\rAbC\x1b[12CZ\x1b[8D");
 }
 
-TEST_F(Utf8Locale, RunsOfOneCharacterAreRepeatedWhereTheTerminalCan) {
+TEST_F(Utf8Locale, RunsOfOneAsciiCharacterAreRepeatedWhereTheTerminalCan) {
     TTerminalCaps caps = xtermCaps();
     caps.rep = true;
     Primed p(20, 2, caps);
-    putText(p.frame, 20, 0, 0, std::u32string(12, U'\u2500'), 0x07);
-    EXPECT_EQ(p.render({0, 1}), "\xe2\x94\x80\x1b[11b\x1b[2H");
+    putText(p.frame, 20, 0, 0, std::u32string(12, U'='), 0x07);
+    putText(p.frame, 20, 0, 1, std::u32string(5, U'\u2500'), 0x07);
+    EXPECT_EQ(p.render({0, 0}),
+              "=\x1b[11b\x1b[2H\xe2\x94\x80\xe2\x94\x80\xe2\x94\x80\xe2\x94\x80\xe2\x94\x80\x1b[H");
     caps.rep = false;
     Primed without(20, 2, caps);
     without.frame = p.frame;
-    std::string bytes = without.render({0, 1});
-    EXPECT_EQ(bytes.find("\x1b[11b"), std::string::npos);
+    EXPECT_EQ(without.render({0, 2}, false).find("\x1b[11b"), std::string::npos);
 }
 
 TEST_F(Utf8Locale, WideCharactersAdvanceTwoColumns) {

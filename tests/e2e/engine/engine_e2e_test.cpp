@@ -1,0 +1,179 @@
+// A new user's first session, through Velum's dialogs with the real engine:
+// a fresh Velum home (the engine linked there as "pgp", no settings file),
+// a key pair generated with Alt-G, the pass phrase set with F8, a file
+// encrypted (F7), decrypted into another file (F6), signed (F9) and its
+// signature checked (F10).
+#include "../harness/tmux_session.h"
+#include <gtest/gtest.h>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string readFile(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+class FirstSession : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char tmpl[] = "/tmp/velum-e2e-XXXXXX";
+        root = mkdtemp(tmpl);
+        home = root / "velum";
+        pgpHome = root / "p";
+        fs::create_directories(home);
+        fs::create_symlink(ENGINE_BINARY, home / "pgp");
+        std::ofstream(home / "note.txt") << "A letter for Alice.\nSecond line.\n";
+    }
+    void TearDown() override {
+        // The engine's agent belongs to this test's PGP home.
+        std::string kill = "gpgconf --homedir '" + (pgpHome / "gnupg").string() +
+                           "' --kill gpg-agent >/dev/null 2>&1";
+        (void)std::system(kill.c_str());
+        fs::remove_all(root);
+    }
+    TmuxSession::Options options() const {
+        TmuxSession::Options o;
+        o.cwd = home.string();
+        o.env["PGPPATH"] = pgpHome.string();
+        o.env["HOME"] = root.string(); // ~/.gnupg must never be touched
+        return o;
+    }
+    // Waits for the runner's prompt after PGP's output, then passes it.
+    void finishRun(TmuxSession& t, const std::string& expected, int timeoutMs = 60000) {
+        ASSERT_TRUE(t.waitFor("Press any key to continue.", timeoutMs));
+        if (!expected.empty())
+            EXPECT_TRUE(t.waitFor(expected, 1000));
+        t.sendKeys({"Space"});
+        ASSERT_TRUE(t.waitForGone("Press any key to continue."));
+    }
+    fs::path root, home, pgpHome;
+};
+
+TEST_F(FirstSession, GenerateEncryptDecryptSignAndCheck) {
+    TmuxSession t({VELUM_BINARY}, options());
+    ASSERT_TRUE(t.waitFor("Velum V1.0"));
+    t.sendKeys({"Escape"});
+    ASSERT_TRUE(t.waitFor("Configuartion File Not Found."));
+    t.sendKeys({"Enter"});
+    ASSERT_TRUE(t.waitForGone("Not Found"));
+
+    // Alt-G: the engine asks PGP 2.x's questions on the cleared screen.
+    t.sendKeys({"M-g"});
+    ASSERT_TRUE(t.waitFor("Choose 1, 2, or 3"));
+    t.sendLine("3");
+    ASSERT_TRUE(t.waitFor("Enter a user ID for your public key:"));
+    t.sendLine("Alice Test <alice@example.org>");
+    ASSERT_TRUE(t.waitFor("Enter pass phrase:"));
+    t.sendLine("first secret");
+    ASSERT_TRUE(t.waitFor("Enter same pass phrase again:"));
+    t.sendLine("first secret");
+    finishRun(t, "Key generation completed.");
+    EXPECT_TRUE(fs::exists(pgpHome / "pubring.pgp"));
+
+    // F8: the pass phrase for the runs that follow.
+    t.sendKeys({"F8"});
+    ASSERT_TRUE(t.waitFor("Change Password"));
+    t.sendText("first secret");
+    ASSERT_TRUE(t.waitFor("************"));
+    t.sendKeys({"Enter"});
+    ASSERT_TRUE(t.waitForGone("Change Password"));
+
+    // F7: encrypt note.txt for Alice.
+    t.sendKeys({"F7"});
+    ASSERT_TRUE(t.waitFor("Encrypt A File"));
+    t.sendText("note.txt");
+    t.sendKeys({"Tab"});
+    t.sendText("Alice");
+    t.sendKeys({"Enter"});
+    finishRun(t, "Ciphertext file: note.txt.pgp");
+    ASSERT_TRUE(fs::exists(home / "note.txt.pgp"));
+    EXPECT_NE(readFile(home / "note.txt.pgp"), readFile(home / "note.txt"));
+
+    // F6: decrypt it into out.txt, unlocked by PGPPASS.
+    t.sendKeys({"F6"});
+    ASSERT_TRUE(t.waitFor("Decrypt A File"));
+    t.sendText("note.txt.pgp");
+    t.sendKeys({"Tab"});
+    t.sendText("out.txt");
+    t.sendKeys({"Enter"});
+    finishRun(t, "Plaintext filename: out.txt");
+    EXPECT_EQ(readFile(home / "out.txt"), readFile(home / "note.txt"));
+
+    // F9: sign out.txt (the choice "Sign A  Text File" is the default).
+    t.sendKeys({"F9"});
+    ASSERT_TRUE(t.waitFor("Signing A File"));
+    t.sendKeys({"Tab"});
+    t.sendText("out.txt");
+    t.sendKeys({"Enter"});
+    finishRun(t, "Signature file: out.txt.pgp");
+
+    // F10: check it.
+    fs::remove(home / "out.txt");
+    t.sendKeys({"F10"});
+    ASSERT_TRUE(t.waitFor("Check Signature"));
+    t.sendText("out.txt.pgp");
+    t.sendKeys({"Enter"});
+    finishRun(t, "Good signature from user \"Alice Test <alice@example.org>\".");
+    EXPECT_EQ(readFile(home / "out.txt"), readFile(home / "note.txt"));
+
+    // No failure box after any run, and Alt-X leaves.
+    EXPECT_FALSE(t.waitFor("PGP Terminated Abnormally", 300));
+    t.sendKeys({"M-x"});
+    ASSERT_TRUE(t.waitForExit());
+    EXPECT_EQ(t.exitStatus(), 0);
+    EXPECT_FALSE(fs::exists(root / ".gnupg"));
+}
+
+TEST_F(FirstSession, AWrongPassPhraseShowsTheFailureBox) {
+    TmuxSession t({VELUM_BINARY}, options());
+    ASSERT_TRUE(t.waitFor("Velum V1.0"));
+    t.sendKeys({"Escape"});
+    ASSERT_TRUE(t.waitFor("Not Found."));
+    t.sendKeys({"Enter"});
+    t.sendKeys({"M-g"});
+    ASSERT_TRUE(t.waitFor("Choose 1, 2, or 3"));
+    t.sendLine("3");
+    ASSERT_TRUE(t.waitFor("Enter a user ID for your public key:"));
+    t.sendLine("Bob <bob@example.org>");
+    ASSERT_TRUE(t.waitFor("Enter pass phrase:"));
+    t.sendLine("right one");
+    ASSERT_TRUE(t.waitFor("Enter same pass phrase again:"));
+    t.sendLine("right one");
+    finishRun(t, "Key generation completed.");
+
+    t.sendKeys({"F8"});
+    ASSERT_TRUE(t.waitFor("Change Password"));
+    t.sendText("wrong one");
+    t.sendKeys({"Enter"});
+    ASSERT_TRUE(t.waitForGone("Change Password"));
+
+    // Signing needs the secret key: PGPPASS is wrong, PGP says so and asks
+    // on the terminal, as PGP 2.x did; wrong answers there too, and it fails.
+    t.sendKeys({"F9"});
+    ASSERT_TRUE(t.waitFor("Signing A File"));
+    t.sendKeys({"Tab"});
+    t.sendText("note.txt");
+    t.sendKeys({"Enter"});
+    ASSERT_TRUE(t.waitFor("Bad pass phrase", 30000));
+    for (int tries = 0; tries < 3 && !t.waitFor("Press any key to continue.", 2000); ++tries) {
+        ASSERT_TRUE(t.waitFor("Enter pass phrase:"));
+        t.sendLine("still wrong");
+    }
+    finishRun(t, "");
+    ASSERT_TRUE(t.waitFor("PGP Terminated Abnormally"));
+    t.sendKeys({"Enter"});
+    EXPECT_FALSE(fs::exists(home / "note.txt.pgp"));
+    t.sendKeys({"M-x"});
+    ASSERT_TRUE(t.waitForExit());
+}
+
+} // namespace

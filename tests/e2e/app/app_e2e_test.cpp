@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <gtest/gtest.h>
 #include <string>
 #include <sys/wait.h>
@@ -291,6 +292,45 @@ INSTANTIATE_TEST_SUITE_P(Signals, VelumSignals,
                                            SignalCase{"SEGV", SIGSEGV, true},
                                            SignalCase{"ABRT", SIGABRT, true}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Ended by the system while a window holds unsaved text: the text is
+// written beside its file (an untitled one as velum.save) before the
+// terminal is given back.
+class VelumEmergencySave : public VelumE2E, public ::testing::WithParamInterface<int> {};
+
+TEST_P(VelumEmergencySave, KeepsUnsavedTexts) {
+    { std::ofstream(dir + "/letter.txt") << "old text\n"; }
+    startToDesktop();
+    tmux->sendKeys({"F4"});
+    ASSERT_TRUE(tmux->waitFor("Untitled"));
+    tmux->sendText("never saved");
+    tmux->sendKeys({"F3"});
+    ASSERT_TRUE(tmux->waitFor("Open File"));
+    tmux->sendKeys({"C-y"});
+    tmux->sendText("letter.txt");
+    tmux->sendKeys({"Enter"});
+    ASSERT_TRUE(tmux->waitFor("letter.txt ", 5000));
+    tmux->sendText("new ");
+    tmux->waitForQuiet();
+    int pid = tmux->processPid("velum");
+    ASSERT_GT(pid, 0);
+    ASSERT_EQ(kill(pid, GetParam()), 0);
+    expectShellUsable(128 + GetParam());
+    std::ifstream untitled(dir + "/velum.save");
+    std::string text((std::istreambuf_iterator<char>(untitled)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(text, "never saved");
+    std::ifstream named(dir + "/letter.txt.save");
+    std::string copy((std::istreambuf_iterator<char>(named)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(copy, "new old text\n");
+    std::ifstream original(dir + "/letter.txt");
+    std::string kept((std::istreambuf_iterator<char>(original)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(kept, "old text\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, VelumEmergencySave, ::testing::Values(SIGTERM, SIGHUP),
+                         [](const auto& info) {
+                             return std::string(info.param == SIGTERM ? "SIGTERM" : "SIGHUP");
+                         });
 
 TEST_F(VelumE2E, ClosingTheTerminalEndsVelum) {
     startToDesktop();

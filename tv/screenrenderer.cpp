@@ -72,11 +72,10 @@ const std::string& shorter(const std::string& a, const std::string& b) {
 
 TScreenRenderer::TScreenRenderer(TTerminalCaps c) : caps(std::move(c)) {
     if (!caps.ansi) {
-        caps.rep = false;
+        caps.rep = caps.repAny = false;
         caps.autoMarginCtl = false;
         caps.lineFeedDown = false;
-        if (caps.colors != TTerminalCaps::Colors::mono)
-            caps.colors = TTerminalCaps::Colors::mono;
+        caps.colors = TTerminalCaps::Colors::mono;
     }
 }
 
@@ -374,9 +373,9 @@ void TScreenRenderer::writeSpan(std::string& out, State& s, const std::vector<TS
         writeCell(out, s, cell, x, y);
         bool wide = x + 1 < width && row[x + 1].ch == 0;
         x += wide ? 2 : 1;
-        // Only ASCII, as ncurses does: some terminals (tmux) repeat
-        // nothing after a multibyte character.
-        if (!caps.rep || cell.ch >= 0x80 || s.x != x)
+        // As ncurses does, only ASCII unless the terminal is known to
+        // repeat others: tmux repeats nothing after a multibyte character.
+        if (!caps.rep || (cell.ch >= 0x80 && !caps.repAny) || s.x != x)
             continue;
         // The repeat stops before the last column, whose wrapping is special.
         int end = x;

@@ -25,7 +25,8 @@ struct TTerminalCaps {
     // and for attributes (SGR). Without, only moveTo and the mono strings
     // below are used.
     bool ansi = true;
-    bool rep = false;           // CSI n b repeats the last character
+    bool rep = false;           // CSI n b repeats the last ASCII character
+    bool repAny = false;        // ... and any other (not so in tmux)
     bool autoMargin = true;     // writing the last column wraps
     bool newlineGlitch = true;  // ... but only when the next character comes
     bool autoMarginCtl = false; // CSI ? 7 l / h turn wrapping off and on

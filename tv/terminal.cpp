@@ -411,6 +411,10 @@ void TTerminalBackend::setUpRenderer() {
                           : TTerminalCaps::Colors::eight;
     std::string rep = withoutPadding(capability("rep"));
     caps.rep = !rep.empty() && rep.back() == 'b';
+    // xterm itself (it says so in XTERM_VERSION) repeats any character; a
+    // multiplexer in between may not, whatever TERM says.
+    caps.repAny =
+        caps.rep && std::getenv("XTERM_VERSION") && !std::getenv("TMUX") && !std::getenv("STY");
     caps.autoMargin = flag("am");
     caps.newlineGlitch = flag("xenl");
     caps.autoMarginCtl = withoutPadding(capability("smam")) == "\x1b[?7h" &&

@@ -29,6 +29,7 @@ public:
     std::vector<VtCell> cells;
     int x = 0, y = 0;
     bool pendingWrap = false, autowrap = true, cursorVisible = true, scrolled = false;
+    bool repeatsAny = false; // as xterm: multibyte characters too
     std::string errors;
 
     VtCell& at(int cx, int cy) { return cells[static_cast<size_t>(cy) * width + cx]; }
@@ -152,7 +153,7 @@ private:
             break;
         case 'b':
             // As tmux does: only an ASCII character is repeated.
-            if (lastPrinted >= 0x80)
+            if (lastPrinted >= 0x80 && !repeatsAny)
                 errors += "repeat of a multibyte character; ";
             for (int k = 0; k < n && lastPrinted; ++k)
                 print(lastPrinted);
@@ -440,6 +441,10 @@ TEST_F(Utf8Locale, RunsOfOneAsciiCharacterAreRepeatedWhereTheTerminalCan) {
     putText(p.frame, 20, 0, 1, std::u32string(5, U'\u2500'), 0x07);
     EXPECT_EQ(p.render({0, 0}),
               "=\x1b[11b\x1b[2H\xe2\x94\x80\xe2\x94\x80\xe2\x94\x80\xe2\x94\x80\xe2\x94\x80\x1b[H");
+    caps.repAny = true;
+    Primed xterm(20, 2, caps);
+    xterm.frame = p.frame;
+    EXPECT_EQ(xterm.render({0, 0}), "=\x1b[11b\x1b[2H\xe2\x94\x80\x1b[4b\x1b[H");
     caps.rep = false;
     Primed without(20, 2, caps);
     without.frame = p.frame;
@@ -553,6 +558,8 @@ std::vector<Config> configs() {
     std::vector<Config> list;
     TTerminalCaps xterm = xtermCaps();
     xterm.rep = true;
+    list.push_back({"xterm in tmux", xterm});
+    xterm.repAny = true;
     list.push_back({"xterm", xterm});
     TTerminalCaps plain = xtermCaps();
     plain.autoMarginCtl = false; // the pending wrap protects the last cell
@@ -645,6 +652,7 @@ TEST_F(Utf8Locale, TheTerminalEndsUpShowingEveryFrame) {
             FrameMaker maker(w, h, seed);
             TScreenRenderer renderer(config.caps);
             Vt vt(w, h);
+            vt.repeatsAny = config.caps.repAny;
             for (int step = 0; step < 60; ++step) {
                 if (maker.pick(0, 19) == 0) {
                     vt.scramble();

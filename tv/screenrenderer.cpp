@@ -294,7 +294,8 @@ TScreenRenderer::changedSegments(const std::vector<TScreenCell>& before, bool al
     std::vector<Segment> segments;
     for (int y = 0; y < height; ++y) {
         const TScreenCell* now = &shown[static_cast<size_t>(y) * width];
-        const TScreenCell* was = &before[static_cast<size_t>(y) * width];
+        // A full repaint has no frame before it to compare with.
+        const TScreenCell* was = all ? nullptr : before.data() + static_cast<size_t>(y) * width;
         int x = 0;
         while (x < width) {
             int columns = x + 1 < width && now[x + 1].ch == 0 ? 2 : 1;

@@ -329,7 +329,7 @@ void TScreenRenderer::writeInOrder(std::string& out, State& s,
 // every row. Only the next few in reading order are candidates.
 void TScreenRenderer::writeNearestFirst(std::string& out, State& s,
                                         const std::vector<Segment>& segments) {
-    const size_t window = 48;
+    const size_t window = 64;
     std::vector<const Segment*> waiting;
     for (const Segment& segment : segments)
         waiting.push_back(&segment);

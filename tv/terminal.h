@@ -18,9 +18,11 @@ struct screen; // ncurses' SCREEN
 std::unique_ptr<TDisplayBackend> makeTerminalBackend();
 
 // The backend for a real terminal. ncursesw sets the terminal up and takes
-// it back; the frames are sent by a TScreenRenderer, in one write each. Input is read from the tty
-// directly and decoded by TKeyDecoder; the backend blocks in poll() while idle (no timer at all,
-// except the short wait that tells a lone Esc from the start of an escape sequence).
+// it back; frames go out through a TScreenRenderer, one write() each, with
+// what it may send taken from the terminfo entry. Input is read from the tty
+// directly and decoded by TKeyDecoder; the backend blocks in poll() while
+// idle (no timer at all, except the short wait that tells a lone Esc from
+// the start of an escape sequence).
 //
 // getEvent() also returns false, even when asked to wait, after the
 // terminal changed size: size() then reports the new size and the whole

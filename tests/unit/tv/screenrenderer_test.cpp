@@ -509,6 +509,14 @@ TEST_F(Utf8Locale, InvalidateRepaintsEverything) {
     EXPECT_EQ(first.substr(0, 13), "\x1b[H\x1b[0;97;44m");
 }
 
+TEST_F(Utf8Locale, ANewSizeRepaintsEverything) {
+    TScreenRenderer fresh(xtermCaps()), used(xtermCaps());
+    std::vector<TScreenCell> frame = blankFrame(8, 3, 0x1f);
+    used.render(blankFrame(6, 2, 0x1f), 6, 2, {0, 0}, true, false);
+    EXPECT_EQ(used.render(frame, 8, 3, {0, 0}, true, false),
+              fresh.render(frame, 8, 3, {0, 0}, true, false));
+}
+
 TEST_F(Utf8Locale, EightColoursShowBrightAsBold) {
     TTerminalCaps caps = xtermCaps();
     caps.colors = TTerminalCaps::Colors::eight;

@@ -459,7 +459,9 @@ std::string TScreenRenderer::render(const std::vector<TScreenCell>& cells, int w
     std::string bytes;
     writeInOrder(bytes, inOrder, segments);
     placeCursor(bytes, inOrder, cursor, visible);
-    if (segments.size() > 2) {
+    // A full repaint is best sent in reading order; trying the other order
+    // as well would only cost time at start-up.
+    if (!repaintAll && segments.size() > 2) {
         markPending();
         State nearest = state;
         std::string other;

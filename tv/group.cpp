@@ -6,7 +6,9 @@ TGroup::TGroup(const TRect& bounds) : TView(bounds) {
     eventMask = 0xFFFF;
 }
 
-TGroup::~TGroup() { destroySubviews(); }
+TGroup::~TGroup() {
+    destroySubviews();
+}
 
 void TGroup::destroySubviews() {
     // Views still inserted belong to the group.

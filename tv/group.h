@@ -52,6 +52,8 @@ public:
     void setData(void* rec) override;
     ushort getHelpCtx() override;
 
+    // Classic callers bracket changes with these to batch their redraws;
+    // every change here is already drawn at the next repaint only.
     void lock() {}
     void unlock() {}
 

@@ -50,8 +50,9 @@ protected:
     // Waits for the runner's prompt after PGP's output, then passes it.
     void finishRun(TmuxSession& t, const std::string& expected, int timeoutMs = 60000) {
         ASSERT_TRUE(t.waitFor("Press any key to continue.", timeoutMs));
-        if (!expected.empty())
+        if (!expected.empty()) {
             EXPECT_TRUE(t.waitFor(expected, 1000));
+        }
         t.sendKeys({"Space"});
         ASSERT_TRUE(t.waitForGone("Press any key to continue."));
     }

@@ -1,5 +1,6 @@
 #include "engine/common.h"
 
+#include "engine/exitcodes.h"
 #include "engine/files.h"
 #include "engine/naming.h"
 
@@ -16,6 +17,18 @@ std::optional<std::string> findInputFile(Session& s, const std::string& name, bo
         found = name;
     if (!found)
         s.say("\nFile '" + name + "' does not exist.\n");
+    return found;
+}
+
+std::optional<std::string> commandInputFile(Session& s, bool withExtensions, int& status) {
+    if (s.cmd.operands.empty()) {
+        s.say("\nNo file name given.\n");
+        status = kExitBadArguments;
+        return std::nullopt;
+    }
+    auto found = findInputFile(s, s.cmd.operands[0], withExtensions);
+    if (!found)
+        status = kExitFileNotFound;
     return found;
 }
 

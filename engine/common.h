@@ -15,6 +15,11 @@ namespace pgpengine {
 // message and returns nullopt when it is missing.
 std::optional<std::string> findInputFile(Session& s, const std::string& name, bool withExtensions);
 
+// The command's input, its first operand, found as findInputFile does. When
+// there is none, says why and sets `status` to the exit code: no operand at
+// all, or the file missing.
+std::optional<std::string> commandInputFile(Session& s, bool withExtensions, int& status);
+
 // The name to write: asks before overwriting (unless +force), asks for a new
 // name on "no"; nullopt in batch mode without +force or when given up. A name
 // the sender chose (`fromSender`) never overwrites a file without asking,

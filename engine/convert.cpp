@@ -26,13 +26,10 @@ std::string armorLabel(Content c) {
 } // namespace
 
 int runConvert(Session& s) {
-    if (s.cmd.operands.empty()) {
-        s.say("\nNo file name given.\n");
-        return kExitBadArguments;
-    }
-    auto input = findInputFile(s, s.cmd.operands[0], false);
+    int status = kExitOk;
+    auto input = commandInputFile(s, false, status);
     if (!input)
-        return kExitFileNotFound;
+        return status;
     auto data = readFile(*input);
     if (!data)
         return kExitUnknownFile;
@@ -76,13 +73,10 @@ int runConvert(Session& s) {
 }
 
 int runWipe(Session& s) {
-    if (s.cmd.operands.empty()) {
-        s.say("\nNo file name given.\n");
-        return kExitBadArguments;
-    }
-    auto input = findInputFile(s, s.cmd.operands[0], false);
+    int status = kExitOk;
+    auto input = commandInputFile(s, false, status);
     if (!input)
-        return kExitFileNotFound;
+        return status;
     if (!wipeFile(*input)) {
         s.say("\nCould not wipe '" + *input + "'.\n");
         return kExitUnknownFile;

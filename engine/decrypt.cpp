@@ -265,13 +265,10 @@ int offerKeyFile(Session& s, const InputFile& in) {
 } // namespace
 
 int runDecrypt(Session& s) {
-    if (s.cmd.operands.empty()) {
-        s.say("\nNo file name given.\n");
-        return kExitBadArguments;
-    }
-    auto path = findInputFile(s, s.cmd.operands[0], true);
+    int status = kExitOk;
+    auto path = commandInputFile(s, true, status);
     if (!path)
-        return kExitFileNotFound;
+        return status;
     InputFile in = inspect(*path);
     switch (in.content) {
     case Content::Unknown:

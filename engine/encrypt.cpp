@@ -99,19 +99,16 @@ int detachSign(Session& s, const KeyInfo& signer, const std::string& input,
 
 int runEncrypt(Session& s) {
     const CommandLine& cmd = s.cmd;
-    if (cmd.operands.empty()) {
-        s.say("\nNo file name given.\n");
-        return kExitBadArguments;
-    }
+    int status = kExitOk;
+    auto input = commandInputFile(s, false, status);
+    if (!input)
+        return status;
     Plan p;
     p.signing = cmd.has('s');
     p.detached = p.signing && cmd.has('b');
     p.armor = cmd.armor();
     p.text = cmd.textMode();
     p.eyesOnly = cmd.has('m') && !p.detached;
-    auto input = findInputFile(s, cmd.operands[0], false);
-    if (!input)
-        return kExitFileNotFound;
     p.input = *input;
     int code = kExitOk;
     if (!checkTextMode(s, p, code))
@@ -204,13 +201,10 @@ int runEncrypt(Session& s) {
 
 int runConventional(Session& s) {
     const CommandLine& cmd = s.cmd;
-    if (cmd.operands.empty()) {
-        s.say("\nNo file name given.\n");
-        return kExitBadArguments;
-    }
-    auto input = findInputFile(s, cmd.operands[0], false);
+    int status = kExitOk;
+    auto input = commandInputFile(s, false, status);
     if (!input)
-        return kExitFileNotFound;
+        return status;
     Plan p;
     p.input = *input;
     p.armor = cmd.armor();

@@ -11,13 +11,10 @@ namespace pgpengine {
 
 int runSign(Session& s) {
     const CommandLine& cmd = s.cmd;
-    if (cmd.operands.empty()) {
-        s.say("\nNo file name given.\n");
-        return kExitBadArguments;
-    }
-    auto input = findInputFile(s, cmd.operands[0], false);
+    int status = kExitOk;
+    auto input = commandInputFile(s, false, status);
     if (!input)
-        return kExitFileNotFound;
+        return status;
     bool detached = cmd.has('b');
     bool armor = cmd.armor();
     bool text = cmd.textMode();

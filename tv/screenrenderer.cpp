@@ -1,4 +1,5 @@
 #include "tv/screenrenderer.h"
+#include "tv/drawbuf.h"
 
 #include <utility>
 #include <wchar.h>
@@ -28,24 +29,6 @@ const int cgaToAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 const int maxRefill = 8;
 
 const int unused = -2; // a rendition field this colour mode never sets
-
-void appendUtf8(std::string& out, char32_t c) {
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xc0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3f));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xe0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3f));
-        out += static_cast<char>(0x80 | (c & 0x3f));
-    } else {
-        out += static_cast<char>(0xf0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3f));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3f));
-        out += static_cast<char>(0x80 | (c & 0x3f));
-    }
-}
 
 // Columns the terminal gives the character: 1 or 2, 0 for one it cannot
 // show on its own (combining marks), -1 for controls and non-characters.
@@ -384,7 +367,7 @@ void TScreenRenderer::writeSpan(std::string& out, State& s, const std::vector<TS
             ++end;
         int count = end - x;
         std::string one;
-        appendUtf8(one, cell.ch);
+        utf8::append(one, cell.ch);
         std::string repeat = csi(count, 'b');
         if (count > 0 && repeat.size() < one.size() * static_cast<size_t>(count)) {
             out += repeat;
@@ -400,7 +383,7 @@ void TScreenRenderer::writeCell(std::string& out, State& s, const TScreenCell& c
     bool wide = x + 1 < width && (&cell)[1].ch == 0;
     int advance = wide ? 2 : 1;
     std::string text;
-    appendUtf8(text, cell.ch);
+    utf8::append(text, cell.ch);
     bool lastCell = y == height - 1 && x + advance == width;
     if (lastCell && caps.autoMargin) {
         // Writing the bottom-right cell must not scroll the screen.

@@ -47,6 +47,36 @@ protected:
         o.env["HOME"] = root.string(); // ~/.gnupg must never be touched
         return o;
     }
+    // From the about box and the missing-settings message to the desktop.
+    void startToDesktop(TmuxSession& t) {
+        ASSERT_TRUE(t.waitFor("Velum V1.0"));
+        t.sendKeys({"Escape"});
+        ASSERT_TRUE(t.waitFor("Configuartion File Not Found."));
+        t.sendKeys({"Enter"});
+        ASSERT_TRUE(t.waitForGone("Not Found"));
+    }
+    // Alt-G: the engine asks PGP 2.x's questions on the cleared screen.
+    void generateKey(TmuxSession& t, const std::string& userId, const std::string& passPhrase) {
+        t.sendKeys({"M-g"});
+        ASSERT_TRUE(t.waitFor("Choose 1, 2, or 3"));
+        t.sendLine("3");
+        ASSERT_TRUE(t.waitFor("Enter a user ID for your public key:"));
+        t.sendLine(userId);
+        ASSERT_TRUE(t.waitFor("Enter pass phrase:"));
+        t.sendLine(passPhrase);
+        ASSERT_TRUE(t.waitFor("Enter same pass phrase again:"));
+        t.sendLine(passPhrase);
+        finishRun(t, "Key generation completed.");
+    }
+    // F8: the pass phrase for the runs that follow.
+    void setPassPhrase(TmuxSession& t, const std::string& passPhrase) {
+        t.sendKeys({"F8"});
+        ASSERT_TRUE(t.waitFor("Change Password"));
+        t.sendText(passPhrase);
+        ASSERT_TRUE(t.waitFor(std::string(passPhrase.size(), '*')));
+        t.sendKeys({"Enter"});
+        ASSERT_TRUE(t.waitForGone("Change Password"));
+    }
     // Waits for the runner's prompt after PGP's output, then passes it.
     void finishRun(TmuxSession& t, const std::string& expected, int timeoutMs = 60000) {
         ASSERT_TRUE(t.waitFor("Press any key to continue.", timeoutMs));
@@ -61,32 +91,11 @@ protected:
 
 TEST_F(FirstSession, GenerateEncryptDecryptSignAndCheck) {
     TmuxSession t({VELUM_BINARY}, options());
-    ASSERT_TRUE(t.waitFor("Velum V1.0"));
-    t.sendKeys({"Escape"});
-    ASSERT_TRUE(t.waitFor("Configuartion File Not Found."));
-    t.sendKeys({"Enter"});
-    ASSERT_TRUE(t.waitForGone("Not Found"));
-
-    // Alt-G: the engine asks PGP 2.x's questions on the cleared screen.
-    t.sendKeys({"M-g"});
-    ASSERT_TRUE(t.waitFor("Choose 1, 2, or 3"));
-    t.sendLine("3");
-    ASSERT_TRUE(t.waitFor("Enter a user ID for your public key:"));
-    t.sendLine("Alice Test <alice@example.org>");
-    ASSERT_TRUE(t.waitFor("Enter pass phrase:"));
-    t.sendLine("first secret");
-    ASSERT_TRUE(t.waitFor("Enter same pass phrase again:"));
-    t.sendLine("first secret");
-    finishRun(t, "Key generation completed.");
+    ASSERT_NO_FATAL_FAILURE(startToDesktop(t));
+    ASSERT_NO_FATAL_FAILURE(generateKey(t, "Alice Test <alice@example.org>", "first secret"));
     EXPECT_TRUE(fs::exists(pgpHome / "pubring.pgp"));
 
-    // F8: the pass phrase for the runs that follow.
-    t.sendKeys({"F8"});
-    ASSERT_TRUE(t.waitFor("Change Password"));
-    t.sendText("first secret");
-    ASSERT_TRUE(t.waitFor("************"));
-    t.sendKeys({"Enter"});
-    ASSERT_TRUE(t.waitForGone("Change Password"));
+    ASSERT_NO_FATAL_FAILURE(setPassPhrase(t, "first secret"));
 
     // F7: encrypt note.txt for Alice.
     t.sendKeys({"F7"});
@@ -136,26 +145,9 @@ TEST_F(FirstSession, GenerateEncryptDecryptSignAndCheck) {
 
 TEST_F(FirstSession, AWrongPassPhraseShowsTheFailureBox) {
     TmuxSession t({VELUM_BINARY}, options());
-    ASSERT_TRUE(t.waitFor("Velum V1.0"));
-    t.sendKeys({"Escape"});
-    ASSERT_TRUE(t.waitFor("Not Found."));
-    t.sendKeys({"Enter"});
-    t.sendKeys({"M-g"});
-    ASSERT_TRUE(t.waitFor("Choose 1, 2, or 3"));
-    t.sendLine("3");
-    ASSERT_TRUE(t.waitFor("Enter a user ID for your public key:"));
-    t.sendLine("Bob <bob@example.org>");
-    ASSERT_TRUE(t.waitFor("Enter pass phrase:"));
-    t.sendLine("right one");
-    ASSERT_TRUE(t.waitFor("Enter same pass phrase again:"));
-    t.sendLine("right one");
-    finishRun(t, "Key generation completed.");
-
-    t.sendKeys({"F8"});
-    ASSERT_TRUE(t.waitFor("Change Password"));
-    t.sendText("wrong one");
-    t.sendKeys({"Enter"});
-    ASSERT_TRUE(t.waitForGone("Change Password"));
+    ASSERT_NO_FATAL_FAILURE(startToDesktop(t));
+    ASSERT_NO_FATAL_FAILURE(generateKey(t, "Bob <bob@example.org>", "right one"));
+    ASSERT_NO_FATAL_FAILURE(setPassPhrase(t, "wrong one"));
 
     // Signing needs the secret key: PGPPASS is wrong, PGP says so and asks
     // on the terminal, as PGP 2.x did; wrong answers there too, and it fails.

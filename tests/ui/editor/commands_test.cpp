@@ -9,26 +9,6 @@ namespace {
 class CommandsTest : public EditorAppTest {
 protected:
     void SetUp() override { historyClear(); }
-    // The screen's words, frames and the desktop's pattern left out, so that
-    // a text wrapped in a message box can be found whole.
-    std::string words() const {
-        std::string all;
-        for (int y = 0; y < 25; ++y) {
-            std::string row = hb->row(y);
-            for (const char* junk :
-                 {"░", "║", "╔", "╗", "╚", "╝", "═", "─", "│", "▄", "▀", "▒", "▲", "▼"}) {
-                for (size_t p; (p = row.find(junk)) != std::string::npos;)
-                    row.replace(p, std::strlen(junk), " ");
-            }
-            all += " " + row;
-        }
-        std::string out;
-        for (char c : all)
-            if (c != ' ' || (!out.empty() && out.back() != ' '))
-                out += c;
-        return out;
-    }
-    bool says(const std::string& text) const { return words().find(text) != std::string::npos; }
     void open(const std::string& name) {
         hb->key(kbF3);
         hb->type(name);

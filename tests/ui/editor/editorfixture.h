@@ -6,6 +6,7 @@
 #include "tv/headless.h"
 
 #include <cstdarg>
+#include <cstring>
 #include <deque>
 #include <gtest/gtest.h>
 #include <memory>
@@ -102,6 +103,26 @@ protected:
     void run() { app->run(); }
 
     bool onScreen(const std::string& text) const { return hb->find(text) != TPoint(-1, -1); }
+    // The screen's words, frames and the desktop's pattern left out, so that
+    // a text wrapped in a message box can be found whole.
+    std::string words() const {
+        std::string all;
+        for (int y = 0; y < 25; ++y) {
+            std::string row = hb->row(y);
+            for (const char* junk :
+                 {"░", "║", "╔", "╗", "╚", "╝", "═", "─", "│", "▄", "▀", "▒", "▲", "▼"}) {
+                for (size_t p; (p = row.find(junk)) != std::string::npos;)
+                    row.replace(p, std::strlen(junk), " ");
+            }
+            all += " " + row;
+        }
+        std::string out;
+        for (char c : all)
+            if (c != ' ' || (!out.empty() && out.back() != ' '))
+                out += c;
+        return out;
+    }
+    bool says(const std::string& text) const { return words().find(text) != std::string::npos; }
     // The editor windows on the desktop, the front one first.
     std::vector<TEditWindow*> editWindows() const {
         std::vector<TEditWindow*> out;

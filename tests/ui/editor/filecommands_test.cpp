@@ -29,24 +29,6 @@ private:
 class FileCommandsTest : public EditorAppTest {
 protected:
     void SetUp() override { historyClear(); }
-    std::string words() const {
-        std::string all;
-        for (int y = 0; y < 25; ++y) {
-            std::string row = hb->row(y);
-            for (const char* junk :
-                 {"░", "║", "╔", "╗", "╚", "╝", "═", "─", "│", "▄", "▀", "▒", "▲", "▼"}) {
-                for (size_t p; (p = row.find(junk)) != std::string::npos;)
-                    row.replace(p, std::strlen(junk), " ");
-            }
-            all += " " + row;
-        }
-        std::string out;
-        for (char c : all)
-            if (c != ' ' || (!out.empty() && out.back() != ' '))
-                out += c;
-        return out;
-    }
-    bool says(const std::string& text) const { return words().find(text) != std::string::npos; }
     // A program in bin/ of the test directory.
     std::string program(const std::string& name, const std::string& script) {
         mkdir(dir.file("bin").c_str(), 0755);

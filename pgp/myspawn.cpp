@@ -12,7 +12,7 @@
 namespace {
 
 const char pressAnyKey[] = "\n\nPress any key to continue.";
-const unsigned noticeMilliseconds = 500;
+unsigned noticeMilliseconds = 500;
 
 // Takes the next input event (waiting for it) and drops it.
 void dropNextEvent() {
@@ -32,6 +32,10 @@ int appendRunOptions(char** args, int count, const ShellData& settings) {
         args[count++] = const_cast<char*>("+FORCE");
     args[count] = nullptr;
     return count;
+}
+
+void setRunningNoticeMilliseconds(unsigned milliseconds) {
+    noticeMilliseconds = milliseconds;
 }
 
 TDialog* makeRunningNotice() {

@@ -14,4 +14,8 @@ int appendRunOptions(char** args, int count, const ShellData& settings);
 // "Please Wait...", no buttons.
 TDialog* makeRunningNotice();
 
+// How long the notice stands before PGP starts (500 ms). Tests of what
+// happens around a run, not of the notice itself, set it to 0.
+void setRunningNoticeMilliseconds(unsigned milliseconds);
+
 #endif

@@ -5,6 +5,7 @@
 // own whose SCONFIG.CFG names the recording stand-in as PGP, so that every
 // PGP run leaves the words PGP would have received in a log.
 #include "app/velum.h"
+#include "pgp/myspawn.h"
 #include "tv/headless.h"
 
 #include <gtest/gtest.h>
@@ -47,6 +48,7 @@ protected:
         writeSettings("alice");
         setenv("VELUM_STANDIN_LOG", (home / "runs.log").c_str(), 1);
         unsetenv("VELUM_STANDIN_EXIT");
+        setRunningNoticeMilliseconds(0); // the notice's pause is the e2e tests' matter
         hb = THeadlessBackend::install();
         hb->key(kbEsc); // the about box at start-up
     }

@@ -2,6 +2,7 @@
 #define TESTS_UI_SETTINGS_APPFIXTURE_H
 
 #include "app/velum.h"
+#include "pgp/myspawn.h"
 #include "tests/unit/platform/tempdir.h"
 #include "tv/headless.h"
 
@@ -26,6 +27,7 @@ protected:
         if (settings)
             dir.write("SCONFIG.CFG", *settings);
         inDir.emplace(dir.path());
+        setRunningNoticeMilliseconds(0); // the notice's pause is the e2e tests' matter
         if (backend) {
             hb = backend.get();
             TScreen::setBackend(std::move(backend));

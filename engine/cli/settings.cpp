@@ -1,5 +1,7 @@
 #include "engine/cli/settings.h"
 
+#include <cstdlib>
+
 namespace pgpengine {
 namespace {
 
@@ -19,6 +21,17 @@ Action actionOf(const CommandLine& c) {
     if (c.has('w') && !reading)
         return Action::Wipe;
     return Action::Decrypt;
+}
+
+// PGP_PIPE_WAIT: whole seconds from 0 to an hour; anything else keeps the
+// default.
+int pipeWaitSeconds(int fallback) {
+    const char* given = getenv("PGP_PIPE_WAIT");
+    if (!given || !*given)
+        return fallback;
+    char* end = nullptr;
+    long seconds = strtol(given, &end, 10);
+    return (*end == '\0' && seconds >= 0 && seconds <= 3600) ? static_cast<int>(seconds) : fallback;
 }
 
 } // namespace
@@ -63,6 +76,7 @@ Settings resolveSettings(const CommandLine& c, bool standardInputIsTerminal) {
     s.style.comment = c.comment;
     s.style.compress = c.compress;
     s.style.verbosity = c.verbose;
+    s.pipeWaitSeconds = pipeWaitSeconds(s.pipeWaitSeconds);
     return s;
 }
 

@@ -35,10 +35,8 @@ std::optional<std::string> confirmOutput(Session& s, const std::string& name, bo
 
 namespace {
 
-const int kPipeGraceSeconds = 5;
-
 bool deliverIntoPipe(Session& s, const std::string& temp, const std::string& pipe) {
-    int fd = openPipeForWriting(pipe, kPipeGraceSeconds);
+    int fd = openPipeForWriting(pipe, s.settings.pipeWaitSeconds);
     if (fd < 0 &&
         s.console.confirm("\nNo program is reading the pipe '" + pipe + "'.  Wait for one (y/N)? ",
                           false))

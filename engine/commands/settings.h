@@ -39,6 +39,9 @@ struct Settings {
     int armorLines = 0;            // ARMORLINES: lines of armour a part; 0 for one file
     bool keepBinary = false;       // KEEPBINARY: the binary form of armoured input kept
     int verbose = 1;               // VERBOSE: 0 quiet, 1 normal, 2 diagnostics
+    // How long a named pipe given as the output is waited for a reader
+    // before the user is asked; PGP_PIPE_WAIT (seconds) sets it.
+    int pipeWaitSeconds = 5;
     TrustThresholds trust;
     OutputStyle style;
 

@@ -220,7 +220,9 @@ TEST_F(EngineTest, OutputToAPipeNobodyReads) {
     writeAll(path("f.txt"), "for a pipe\n");
     ASSERT_EQ(pgp({"-e", "f.txt", "alice"}).code, 0);
     ASSERT_EQ(mkfifo(path("pipe").c_str(), 0600), 0);
-    Result r = pgp({"f.txt.pgp", "-o", "pipe"}, withPass(kAlicePass, "n\n"));
+    Options o = withPass(kAlicePass, "n\n");
+    o.env["PGP_PIPE_WAIT"] = "0"; // no reader comes: waiting five seconds proves nothing here
+    Result r = pgp({"f.txt.pgp", "-o", "pipe"}, o);
     EXPECT_EQ(r.code, 3) << r.all();
     EXPECT_TRUE(has(r.out, "No program is reading the pipe 'pipe'.  Wait for one (y/N)?"));
     EXPECT_TRUE(has(r.out, "No program read the pipe 'pipe'"));

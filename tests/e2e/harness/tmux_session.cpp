@@ -1,6 +1,7 @@
 #include "tmux_session.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -35,9 +36,24 @@ std::string shellQuote(const std::string& word) {
     return out + "'";
 }
 
+// The whole file, or what could be read of it. A /proc file of a process
+// that ends while it is read fails with ESRCH, which an ifstream would
+// throw; here it only ends the text, as if the process was already gone.
 std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string content;
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return content;
+    char block[4096];
+    for (ssize_t n; (n = ::read(fd, block, sizeof block)) != 0;) {
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            break;
+        content.append(block, static_cast<size_t>(n));
+    }
+    ::close(fd);
+    return content;
 }
 
 // The environment for tmux itself: without the variables that would tie
@@ -434,7 +450,7 @@ bool waitsForInput(int pid) {
         return false; // "running", or the process is gone
     std::vector<unsigned long long> args;
     for (std::string word; in >> word;)
-        args.push_back(std::stoull(word, nullptr, 16));
+        args.push_back(std::strtoull(word.c_str(), nullptr, 16));
     if (args.size() < 3)
         return false;
 #ifdef SYS_poll

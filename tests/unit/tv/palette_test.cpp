@@ -95,7 +95,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 // --- The SGR sequences of a dialog -----------------------------------------
 
-// A row of a dialog as the classic look colours it (LOOK.md): the active
+// A row of a dialog in the classic look's colours (white on gray frames,
+// yellow hot letters, green buttons, cyan clusters, blue input lines): the active
 // frame with the title, a label with its hot letter, the focused control's
 // label, an input line, a check box with its hot letter and the focused
 // item, the default button with its hot letter, the focused button, the

@@ -12,7 +12,11 @@ const char usage[] = "Usage: velum [--help | --version]\n"
                      "24 bits where COLORTERM is truecolor or 24bit), elsewhere the terminal's\n"
                      "own 16. VELUM_PALETTE=vga or VELUM_PALETTE=terminal chooses; NO_COLOR\n"
                      "(set, not empty) gives the monochrome look.\n";
-}
+
+const char version[] = "Velum V1.0\n"
+                       "Copyright (c) 2026-2027 Velum developers.\n"
+                       "Free software under the MIT licence; there is NO WARRANTY.\n";
+} // namespace
 
 bool handleCommandLine(int argc, char** argv, int& status) {
     if (argc <= 1)
@@ -21,7 +25,7 @@ bool handleCommandLine(int argc, char** argv, int& status) {
         std::fputs(usage, stdout);
         status = 0;
     } else if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
-        std::puts("Velum V1.0");
+        std::fputs(version, stdout);
         status = 0;
     } else {
         std::fputs(usage, stderr);

@@ -10,8 +10,11 @@ std::string signOnLine() {
 }
 
 std::string versionText(const std::string& gpgVersion) {
-    return signOnLine() + (gpgVersion.empty() ? "GnuPG: not found (install the package gnupg)\n"
-                                              : "Using " + gpgVersion + "\n");
+    return signOnLine() +
+           "Copyright (c) 2026-2027 Velum developers.\n"
+           "Free software under the MIT licence; there is NO WARRANTY.\n" +
+           (gpgVersion.empty() ? "GnuPG: not found (install the package gnupg)\n"
+                               : "Using " + gpgVersion + "\n");
 }
 
 std::string helpText() {

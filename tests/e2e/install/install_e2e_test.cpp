@@ -172,10 +172,13 @@ TEST_F(Installed, TheFilesAreWhereLinuxProgramsGo) {
 
     Outcome velum = runShell(quoted((prefix / "bin/velum").string()) + " --version");
     EXPECT_EQ(velum.status, 0);
-    EXPECT_EQ(velum.output, "Velum V1.0\n");
+    const std::string licence = "Copyright (c) 2026-2027 Velum developers.\n"
+                                "Free software under the MIT licence; there is NO WARRANTY.\n";
+    EXPECT_EQ(velum.output, "Velum V1.0\n" + licence);
     Outcome engine = runShell(quoted((prefix / "bin/velum-pgp").string()) + " --version");
     EXPECT_EQ(engine.status, 0);
     EXPECT_EQ(engine.output.rfind("Velum's PGP engine 1.0", 0), 0u) << engine.output;
+    EXPECT_NE(engine.output.find("\n" + licence), std::string::npos) << engine.output;
 }
 
 TEST_F(Installed, VelumHomeHelpSaysWhatItDoes) {

@@ -101,6 +101,9 @@ TEST_F(EngineTest, HelpAndVersion) {
     EXPECT_EQ(version.code, 0);
     EXPECT_NE(version.out.find("Velum's PGP engine"), std::string::npos);
     EXPECT_NE(version.out.find("gpg (GnuPG) 2."), std::string::npos);
+    EXPECT_NE(version.out.find("\nFree software under the MIT licence; there is NO WARRANTY.\n"),
+              std::string::npos)
+        << version.out;
 }
 
 TEST_F(EngineTest, HomeIsPrivateAndHoldsAClassicRing) {

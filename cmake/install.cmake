@@ -5,6 +5,7 @@
 #   bin/velum-home                prepares a Velum home and starts velum in it
 #   bin/velum-pgp                 the PGP engine, for the command line (a link)
 #   libexec/velum/pgp             the PGP engine itself, never on PATH as "pgp"
+#   libexec/velum/home-settings   writes a new home's SCONFIG.CFG for velum-home
 #   share/man/man1/velum.1        with velum-home.1 (a link) and velum-pgp.1
 #   share/doc/velum/VELUM.DOC     the user's guide, copied into every home
 #
@@ -18,12 +19,15 @@ set(VELUM_DOCDIR ${CMAKE_INSTALL_DATAROOTDIR}/doc/velum)
 set(velum_install_tree ${CMAKE_BINARY_DIR}/install-tree)
 
 install(TARGETS velum RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(TARGETS pgp RUNTIME DESTINATION ${VELUM_LIBEXECDIR})
+install(TARGETS pgp home-settings RUNTIME DESTINATION ${VELUM_LIBEXECDIR})
 
-# The paths velum-home takes from its own folder (bin/) to the engine and the
-# guide, and bin/velum-pgp as a relative link to the engine.
+# The paths velum-home takes from its own folder (bin/) to the engine, its
+# settings writer and the guide, and bin/velum-pgp as a relative link to the
+# engine.
 file(RELATIVE_PATH VELUM_ENGINE_FROM_BIN ${CMAKE_INSTALL_FULL_BINDIR}
      ${CMAKE_INSTALL_FULL_LIBEXECDIR}/velum/pgp)
+file(RELATIVE_PATH VELUM_HOME_SETTINGS_FROM_BIN ${CMAKE_INSTALL_FULL_BINDIR}
+     ${CMAKE_INSTALL_FULL_LIBEXECDIR}/velum/home-settings)
 file(RELATIVE_PATH VELUM_GUIDE_FROM_BIN ${CMAKE_INSTALL_FULL_BINDIR}
      ${CMAKE_INSTALL_FULL_DATAROOTDIR}/doc/velum/VELUM.DOC)
 configure_file(${CMAKE_SOURCE_DIR}/cmake/velum-home.in ${velum_install_tree}/velum-home @ONLY

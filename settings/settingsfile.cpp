@@ -76,6 +76,16 @@ void setDefaultPaths(ShellData& data, const std::string* startupDir) {
     setField(data.d_id, "");
 }
 
+bool setHomeSettings(ShellData& data, const std::string& pgp, const std::string& home) {
+    if (pgp.size() > maxFieldChars || home.size() > maxFieldChars)
+        return false;
+    setField(data.pgpPath, pgp);
+    setField(data.workPath, home);
+    setField(data.savePath, home);
+    setField(data.d_id, "");
+    return true;
+}
+
 void setStartupValues(ShellData& data) {
     setField(data.Public_Ring, "pubring.pgp");
     setField(data.Secret_Ring, "secring.pgp");

@@ -44,6 +44,12 @@ WriteResult saveSettingsFile(const ShellData& data);
 // directory could not be read (null) or the values would not fit a field.
 void setDefaultPaths(ShellData& data, const std::string* startupDir);
 
+// The settings a new Velum home starts with: `pgp` as the path for PGP,
+// `home` as working and save directory, no default user id. Returns false,
+// leaving the record untouched, when a value is longer than its field holds
+// (127 characters): cut short, it would name another file.
+bool setHomeSettings(ShellData& data, const std::string& pgp, const std::string& home);
+
 // The values that every start-up sets, whatever the file holds: the ring
 // names "pubring.pgp" and "secring.pgp", force on, batch off.
 void setStartupValues(ShellData& data);

@@ -108,20 +108,14 @@ protected:
         o.env["PGPPATH"] = pgpHome.string();
         return std::make_unique<TmuxSession>(command, o);
     }
-    // From the about box (and the missing-settings message, which shows
-    // when the home has no SCONFIG.CFG) to the desktop.
-    static void toDesktop(TmuxSession& t, const fs::path& home) {
-        bool settingsMissing = !fs::exists(home / "SCONFIG.CFG");
+    // From the about box straight to the desktop: a home velum-home has
+    // prepared has its SCONFIG.CFG, so no missing-settings message follows.
+    static void toDesktop(TmuxSession& t) {
         ASSERT_TRUE(t.waitFor("Velum V1.0"));
         t.sendKeys({"Escape"});
         ASSERT_TRUE(t.waitForGone("Velum V1.0"));
-        if (settingsMissing) {
-            ASSERT_TRUE(t.waitFor("Configuartion File Not Found."));
-            t.sendKeys({"Enter"});
-            ASSERT_TRUE(t.waitForGone("Not Found"));
-        }
         ASSERT_TRUE(t.waitForInputWait());
-        EXPECT_EQ(t.capture().find("Not Found"), std::string::npos);
+        EXPECT_EQ(t.capture().find("Not Found"), std::string::npos) << t.capture();
     }
     static void quit(TmuxSession& t) {
         t.sendKeys({"M-x"});
@@ -131,7 +125,7 @@ protected:
     // velum-home prepares dir, Velum starts there and is left again.
     void prepare(const fs::path& dir) const {
         auto t = startVelumHome(dir.string());
-        ASSERT_NO_FATAL_FAILURE(toDesktop(*t, dir));
+        ASSERT_NO_FATAL_FAILURE(toDesktop(*t));
         ASSERT_NO_FATAL_FAILURE(quit(*t));
     }
     // Waits for the runner's prompt after PGP's output, then passes it.
@@ -208,16 +202,21 @@ TEST_F(Installed, VelumHomeMakesTheDefaultHomeWhereTheInstalledVelumRunsTheInsta
     ASSERT_TRUE(fs::is_symlink(home / "pgp"));
     EXPECT_EQ(fs::read_symlink(home / "pgp"), installedEngine());
     EXPECT_EQ(readFile(home / "VELUM.DOC"), readFile(prefix / "share/doc/velum/VELUM.DOC"));
+    // The first settings, as Shell Parameters would save them: the engine's
+    // link as the path for PGP, the home as working and save directory, no
+    // default user id.
+    const std::string h = home.string();
+    EXPECT_EQ(readFile(home / "SCONFIG.CFG"), h + "/pgp\r\n" + h + "\r\n" + h + "\r\n\r\n");
     int velum = t->processPid("velum");
     ASSERT_GT(velum, 0);
     EXPECT_EQ(executableOf(velum), prefix / "bin/velum");
     EXPECT_EQ(fs::canonical("/proc/" + std::to_string(velum) + "/cwd"), home);
 
-    ASSERT_NO_FATAL_FAILURE(toDesktop(*t, home));
+    ASSERT_NO_FATAL_FAILURE(toDesktop(*t));
     writeFile(home / "note.txt", "A letter for nobody.\n");
 
-    // F7, conventional encryption: the default "Path for PGP.EXE" (the
-    // start-up directory + "/pgp") finds the installed engine.
+    // F7, conventional encryption: "Path for PGP.EXE" of the first settings
+    // finds the installed engine.
     t->sendKeys({"F7"});
     ASSERT_TRUE(t->waitFor("Encrypt A File"));
     t->sendText("note.txt");
@@ -284,7 +283,7 @@ TEST_F(Installed, VelumHomeLeavesTheUsersFilesAlone) {
 TEST_F(Installed, PgpConfigurationEditsTheSettingsTheEngineReads) {
     fs::path home = root / "velum";
     auto t = startVelumHome(home.string());
-    ASSERT_NO_FATAL_FAILURE(toDesktop(*t, home));
+    ASSERT_NO_FATAL_FAILURE(toDesktop(*t));
     ASSERT_TRUE(fs::is_symlink(home / "config.txt"));
     EXPECT_EQ(fs::read_symlink(home / "config.txt"), pgpHome / "config.txt");
     writeFile(home / "note.txt", "Armoured, as config.txt says.\n");
@@ -312,6 +311,36 @@ TEST_F(Installed, PgpConfigurationEditsTheSettingsTheEngineReads) {
     ASSERT_NO_FATAL_FAILURE(finishRun(*t, "Transport armor file: note.txt.asc"));
     EXPECT_EQ(readFile(home / "note.txt.asc").rfind("-----BEGIN PGP MESSAGE-----", 0), 0u);
     ASSERT_NO_FATAL_FAILURE(quit(*t));
+}
+
+// A home whose path a setting cannot hold (127 characters) gets no
+// SCONFIG.CFG, rather than one naming another directory; Velum starts there
+// with its own defaults, as in any directory without one.
+TEST_F(Installed, AHomeTooDeepForTheSettingsStartsWithVelumsDefaults) {
+    fs::path deep = root;
+    while (deep.string().size() <= 127)
+        deep /= "a-directory-deep-down";
+    // Without a terminal velum ends at once; velum-home has said why there
+    // are no settings.
+    Outcome prepared = runShell(
+        "HOME=" + quoted(user.string()) + " PGPPATH=" + quoted(pgpHome.string()) + " " +
+        quoted((prefix / "bin/velum-home").string()) + " " + quoted(deep.string()) + " </dev/null");
+    EXPECT_NE(prepared.output.find("velum-home: no SCONFIG.CFG written"), std::string::npos)
+        << prepared.output;
+    EXPECT_NE(prepared.output.find("longer than the 127 characters a setting holds"),
+              std::string::npos)
+        << prepared.output;
+    EXPECT_TRUE(fs::is_symlink(deep / "pgp"));
+    EXPECT_FALSE(fs::exists(deep / "SCONFIG.CFG"));
+
+    auto t = startVelumHome(deep.string());
+    ASSERT_TRUE(t->waitFor("Velum V1.0"));
+    t->sendKeys({"Escape"});
+    ASSERT_TRUE(t->waitFor("Configuartion File Not Found."));
+    t->sendKeys({"Enter"});
+    ASSERT_TRUE(t->waitForGone("Not Found"));
+    ASSERT_NO_FATAL_FAILURE(quit(*t));
+    EXPECT_FALSE(fs::exists(deep / "SCONFIG.CFG"));
 }
 
 TEST_F(Installed, VelumHomeKeepsALinkToAnotherProgramAndRepointsOnlyVelumsOwn) {

@@ -307,6 +307,30 @@ TEST(SettingsDefaults, BuiltFromTheStartupDirectory) {
     }
 }
 
+TEST(SettingsDefaults, AHomesSettingsAreItsPgpAndItselfOrNothing) {
+    TempDir dir;
+    ShellData d = garbageRecord();
+    ASSERT_TRUE(setHomeSettings(d, dir.file("pgp"), dir.path()));
+    ASSERT_EQ(saveSettingsFile(d), WriteResult::ok);
+    ShellData loaded = garbageRecord();
+    ASSERT_TRUE(loadSettingsFile(dir.file(settingsFileName), loaded));
+    EXPECT_EQ(std::string(loaded.pgpPath), dir.file("pgp"));
+    EXPECT_EQ(std::string(loaded.workPath), dir.path());
+    EXPECT_EQ(std::string(loaded.savePath), dir.path());
+    EXPECT_EQ(std::string(loaded.d_id), "");
+
+    // The longest values a field holds, and one character more in either.
+    ASSERT_TRUE(setHomeSettings(d, c127, c127));
+    EXPECT_EQ(std::string(d.pgpPath), c127);
+    EXPECT_EQ(std::string(d.savePath), c127);
+    for (const auto& [pgp, home] : {std::pair{c128, c127}, std::pair{c127, c128}}) {
+        ShellData refused = garbageRecord();
+        EXPECT_FALSE(setHomeSettings(refused, pgp, home));
+        EXPECT_EQ(refused.pgpPath[0], 'G');
+        EXPECT_EQ(refused.workPath[0], 'G');
+    }
+}
+
 TEST(SettingsDefaults, StartupValuesOverrideWhateverWasThere) {
     ShellData d = garbageRecord();
     setStartupValues(d);

@@ -18,6 +18,9 @@ const char kDamagedArmor[] = "The transport armor is damaged.";
 const Translation kTranslations[] = {
     {"Bad passphrase", ""},
     {"No secret key", ""},
+    // GnuPG 1.4's spelling of the same.
+    {"bad passphrase", ""},
+    {"secret key not available", ""},
     {"Operation cancelled", ""},
     {"Bad signature", ""},
     {"No public key", "The public key needed is not on the key ring."},

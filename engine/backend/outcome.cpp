@@ -61,6 +61,19 @@ int count(const StatusLog& log, size_t field) {
     return std::atoi(res->args[field].c_str());
 }
 
+// A failed sign-and-encrypt that stopped at the secret key: no pass phrase,
+// a wrong one, or none typed. GnuPG names the step "sign-encrypt" for both
+// halves, so the error code tells which half failed.
+bool failedForSigning(const StatusLine& l) {
+    if (l.args.size() < 2 || l.args[0] != "sign-encrypt")
+        return false;
+    const unsigned long code = std::strtoul(l.args[1].c_str(), nullptr, 10) & 0xffff;
+    const unsigned long kBadPassphrase = 11, kNoSecretKey = 17, kCanceled = 99,
+                        kNoPassphrase = 177;
+    return code == kBadPassphrase || code == kNoSecretKey || code == kCanceled ||
+           code == kNoPassphrase;
+}
+
 } // namespace
 
 ReadOutcome readOutcome(const StatusLog& log, int gpgStatus) {
@@ -94,7 +107,7 @@ WriteFailure encryptOutcome(const StatusLog& log, int gpgStatus, bool signing) {
     if (signing && (log.badPassphrase() || log.has("INV_SGNR") || log.has("NO_SGNR")))
         return WriteFailure::Signing;
     for (const auto* l : log.all("FAILURE"))
-        if (signing && !l->args.empty() && l->args[0] == "sign")
+        if (signing && !l->args.empty() && (l->args[0] == "sign" || failedForSigning(*l)))
             return WriteFailure::Signing;
     return WriteFailure::Encryption;
 }

@@ -171,9 +171,11 @@ const NumberSetting kNumbers[] = {
 };
 
 // Settings of PGP 2.x that this engine has no use for or cannot give.
-const char* const kUnsupported[] = {
-    "AUTOSIGN", "BAKRING",     "CHARSET",  "INTERACTIVE", "LANGUAGE", "LEGAL_KLUDGE", "MAKERANDOM",
-    "PAGER",    "PKCS_COMPAT", "RANDSEED", "SHOWPASS",    "TMP",      "TZFIX"};
+// LANGUAGE is not among them: English is the one language there is, and
+// callers such as mail programs pass +language= on every run.
+const char* const kUnsupported[] = {"AUTOSIGN",     "BAKRING",    "CHARSET", "INTERACTIVE",
+                                    "LEGAL_KLUDGE", "MAKERANDOM", "PAGER",   "PKCS_COMPAT",
+                                    "RANDSEED",     "SHOWPASS",   "TMP",     "TZFIX"};
 
 } // namespace
 

@@ -87,9 +87,10 @@ KEYWORD = value; # starts a comment.
    PUBRING, SECRING = file     other ring files (relative to config.txt's
                                folder); SECRING's name then names the
                                secret keys, which GnuPG keeps in its store
-Others (SHOWPASS, LANGUAGE, CHARSET, PAGER, TMP, TZFIX, BAKRING, RANDSEED,
-AUTOSIGN, INTERACTIVE, LEGAL_KLUDGE, PKCS_COMPAT) are accepted and named on
-standard error as not supported; BATCHMODE, FORCE, NOMANUAL and MAKERANDOM
+LANGUAGE is taken silently (English is the one there is). Others (SHOWPASS,
+CHARSET, PAGER, TMP, TZFIX, BAKRING, RANDSEED, AUTOSIGN, INTERACTIVE,
+LEGAL_KLUDGE, PKCS_COMPAT) are accepted and named on standard error as not
+supported; BATCHMODE, FORCE, NOMANUAL and MAKERANDOM
 count on the command line only. An unknown keyword or a bad value is an
 error (exit 5).
 

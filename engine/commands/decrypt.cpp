@@ -148,7 +148,7 @@ int showAndOfferSave(Session& s, Plain& p, const std::string& fallbackName) {
         // The sender's name never replaces a file without asking.
         auto out = confirmOutput(s, chosen, senderNamed && !typed);
         if (out && deliver(s, p.temp, *out)) {
-            s.say("\n" + std::string(messages::kPlaintextFile) + *out + "\n");
+            s.note("\n" + std::string(messages::kPlaintextFile) + *out + "\n");
             return p.code;
         }
     }
@@ -236,7 +236,7 @@ std::string nearTarget(Session& s) {
 // conventionally encrypted."
 void announceEncryption(Session& s, const InputFile& in) {
     if (in.content == Content::Encrypted)
-        s.say(conventionallyEncrypted(in) ? messages::kConventionalFile : messages::kEncryptedFile);
+        s.note(conventionallyEncrypted(in) ? messages::kConventionalFile : messages::kEncryptedFile);
 }
 
 int decryptPlain(Session& s, const InputFile& in) {
@@ -247,7 +247,7 @@ int decryptPlain(Session& s, const InputFile& in) {
     if (holdsDetachedSignature(p.temp))
         return checkDecryptedSignature(s, in, p);
     reportSignature(s, p.result.log);
-    return placePlaintext(s, in, p);
+    return withBatchSignatureReason(s, placePlaintext(s, in, p));
 }
 
 // -d: decrypt only, leaving the signed message as it is.
@@ -277,10 +277,10 @@ int decryptKeepSignature(Session& s, const InputFile& in) {
         p.temp = *temp;
     }
     // Nothing checked the signature: in batch mode that is no good signature.
-    p.code = s.console.batch() ? kExitInvalidFile : kExitOk;
+    p.code = withBatchSignatureReason(s, s.console.batch() ? kExitInvalidFile : kExitOk);
     FileSource result(p.temp);
     if (classify(result) == Content::SignedMessage)
-        s.say("\nThis file has a signature, which will be left in place.\n");
+        s.note("\nThis file has a signature, which will be left in place.\n");
     if (s.settings.screenOnly)
         return showAndOfferSave(s, p, plaintextName(s.inputName(in.name), ""));
     OutputFile out(s);
@@ -326,7 +326,7 @@ int detachSignature(Session& s, const InputFile& in) {
     std::string textName = chooseName(s, in, p);
     bool senderNamed = nameFromSender(s, in, p);
     std::string placed;
-    int code = placePlaintext(s, in, p, &placed);
+    int code = withBatchSignatureReason(s, placePlaintext(s, in, p, &placed));
     if (signatures.empty() || failedCode(code))
         return code;
     if (!placed.empty() && placed != "-") {
@@ -340,7 +340,7 @@ int detachSignature(Session& s, const InputFile& in) {
         senderNamed);
     if (!sigName)
         return kExitGeneric;
-    s.say("\nWriting signature certificate to '" + *sigName + "'\n");
+    s.note("\nWriting signature certificate to '" + *sigName + "'\n");
     if (!writeFile(*sigName, signatures))
         return kExitUnknownFile;
     return code;
@@ -369,7 +369,7 @@ void keepBinary(Session& s, const InputFile& in) {
         return;
     auto binary = openBinary(in);
     if (copyToFile(*binary, *name))
-        s.say("\n" + std::string(messages::kCiphertextFile) + *name + "\n");
+        s.note("\n" + std::string(messages::kCiphertextFile) + *name + "\n");
     else
         s.say(messages::cannotWrite(*name));
 }
@@ -396,9 +396,10 @@ int readOne(Session& s, const std::string& path, const std::string& name) {
         s.say(messages::damagedArmor(s.inputName(in.name)));
         return kExitInvalidFile;
     }
-    s.pgp2Input = readByPgp2Keys(s, in);
+    int pgp2Bits = 0;
+    s.pgp2Input = readByPgp2Keys(s, in, pgp2Bits);
     if (s.pgp2Input)
-        notePgp2Weakness(s);
+        notePgp2Weakness(s, pgp2Bits);
     switch (in.content) {
     case Content::Unknown:
         s.say("\nError: '" + s.inputName(in.name) +

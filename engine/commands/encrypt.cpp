@@ -18,17 +18,22 @@ namespace {
 // not certified need the user's consent, as in PGP 2.x.
 std::vector<KeyInfo> chooseRecipients(Session& s, const std::vector<std::string>& names) {
     std::vector<KeyInfo> chosen;
-    s.say("\n\nRecipients' public key(s) will be used to encrypt. \n");
+    s.note("\n\nRecipients' public key(s) will be used to encrypt. \n");
     for (const auto& name : names) {
         KeyQuery q = findKeys(s, s.home.defaultRing(), name);
         const KeyInfo* key = pickRecipient(q.keys);
+        if (!key && !q.keys.empty() && !q.keys.front().canEncrypt()) {
+            s.say("\nThe key matching userid '" + name + "' can only sign: it cannot encrypt.\n"
+                  "This user will not be able to decrypt this message.\n");
+            continue;
+        }
         if (!key) {
             s.say("\nCannot find the public key matching userid '" + name +
                   "'\n"
                   "This user will not be able to decrypt this message.\n");
             continue;
         }
-        s.say(describeKey(*key));
+        s.note(describeKey(*key));
         if (!key->fullyValid() && !s.console.batch()) {
             s.say(std::string(messages::kUncertified) + ": \"" + key->primaryUserId() + "\".\n");
             if (!s.console.confirm("\nAre you sure you want to use this public key (y/N)? ", false))
@@ -62,8 +67,17 @@ void addOwnKey(Session& s, std::vector<KeyInfo>& recipients) {
               "(PGP 2.x and newer); the message is not encrypted to you.\n");
         return;
     }
-    s.say(describeKey(*key));
+    s.note(describeKey(*key));
     recipients.push_back(*key);
+}
+
+// The size of the smallest of `keys`.
+int smallestKey(const std::vector<KeyInfo>& keys) {
+    int bits = 0;
+    for (const auto& k : keys)
+        if (bits == 0 || (k.bits > 0 && k.bits < bits))
+            bits = k.bits;
+    return bits;
 }
 
 struct Plan {
@@ -162,7 +176,7 @@ int runEncrypt(Session& s) {
         return kExitPublicKeyEncryption;
     }
     if (recipients.front().isPgp2())
-        notePgp2Weakness(s);
+        notePgp2Weakness(s, smallestKey(involved));
 
     OutputKind kind = p.armor      ? OutputKind::Armor
                       : p.detached ? OutputKind::Signature

@@ -137,7 +137,7 @@ void OutputFile::announce(const std::string& label) {
     if (toStdout())
         return;
     if (partNames_.empty()) {
-        s_.say("\n" + label + name_ + "\n");
+        s_.note("\n" + label + name_ + "\n");
         return;
     }
     std::string text = "\nTransport armor files:";
@@ -151,7 +151,7 @@ void OutputFile::announce(const std::string& label) {
         text += item;
         column += item.size();
     }
-    s_.say(text + "\n");
+    s_.note(text + "\n");
 }
 
 void wipeInput(Session& s, const std::string& input, const std::string& output) {

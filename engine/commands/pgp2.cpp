@@ -62,11 +62,14 @@ std::string names(const std::vector<const KeyInfo*>& keys) {
 
 } // namespace
 
-void notePgp2Weakness(Session& s) {
+void notePgp2Weakness(Session& s, int bits) {
     if (s.pgp2NoticeGiven)
         return;
     s.pgp2NoticeGiven = true;
-    s.say("\nPGP 2.x key: 1024-bit RSA and MD5 are weak today.\n");
+    if (bits > 0)
+        s.note("\nPGP 2.x key: " + std::to_string(bits) + "-bit RSA and MD5 are weak today.\n");
+    else
+        s.note("\nPGP 2.x message: IDEA and MD5 are weak today.\n");
 }
 
 void noteGpg1Missing(Session& s) {
@@ -94,7 +97,8 @@ int firstTag(const InputFile& in) {
 
 } // namespace
 
-bool readByPgp2Keys(Session& s, const InputFile& in) {
+bool readByPgp2Keys(Session& s, const InputFile& in, int& bits) {
+    bits = 0;
     if (firstTag(in) == kTagEncrypted)
         return true;
     std::vector<std::string> ids = keyIdsNamed(in);
@@ -105,8 +109,10 @@ bool readByPgp2Keys(Session& s, const InputFile& in) {
         noteGpg1Missing(s);
     for (const auto& key : q.keys)
         for (const auto& id : ids)
-            if (key.keyId == id)
+            if (key.keyId == id) {
+                bits = key.bits;
                 return true;
+            }
     return false;
 }
 

@@ -11,8 +11,9 @@
 
 namespace pgpengine {
 
-// Said once a run, when a PGP 2.x key, MD5 or IDEA is used.
-void notePgp2Weakness(Session& s);
+// Said once a run, when a PGP 2.x key, MD5 or IDEA is used: `bits` is the
+// size of the (smallest) key involved, 0 when no key is (IDEA alone).
+void notePgp2Weakness(Session& s, int bits);
 
 // Says, once a run, that PGP 2.x keys need gpg1, when it could not be run.
 void noteGpg1Missing(Session& s);
@@ -20,7 +21,8 @@ void noteGpg1Missing(Session& s);
 // Whether the message `in` is encrypted to, or signed by, a key on the
 // PGP 2.x side, or is in PGP 2.x's conventional form (IDEA data with no
 // session key packet), so that GnuPG 1.4 must read it.
-bool readByPgp2Keys(Session& s, const InputFile& in);
+// `bits` gets the size of the first such key found, 0 when none is.
+bool readByPgp2Keys(Session& s, const InputFile& in, int& bits);
 
 // Which of `keys` are PGP 2.x keys and which are newer ("X is a PGP 2.x
 // key, Y is newer"), when it holds both kinds; empty otherwise. Neither side

@@ -18,6 +18,12 @@ void sayBadPassphrase(Session& s) {
         s.say(messages::kBadPassphrase);
 }
 
+int withBatchSignatureReason(Session& s, int code) {
+    if (s.console.batch() && code == kExitInvalidFile)
+        s.say("\nNo good signature was found (batch mode: exit code 1).\n");
+    return code;
+}
+
 bool gpgStarted(Session& s, const GpgResult& r) {
     if (r.started)
         return true;

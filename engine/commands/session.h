@@ -56,10 +56,20 @@ struct Session {
     // The side that reads the command's input.
     Backend& reader() const { return pgp2Input ? pgp2 : backend; }
     void say(const std::string& text) const { console.say(text); }
+    // What a run tells along the way (which keys, which files): left out at
+    // +VERBOSE=0, where only errors and outcomes are said.
+    void note(const std::string& text) const {
+        if (settings.verbose > 0)
+            console.say(text);
+    }
 };
 
 // PGP's "Error: Bad pass phrase.", unless each try already said it.
 void sayBadPassphrase(Session& s);
+
+// In batch mode a message read without a good signature ends with exit code
+// 1: `code` is passed through, and when it is that 1, the reason is said.
+int withBatchSignatureReason(Session& s, int code);
 
 // Adds what gpg said went wrong, in PGP's manner, to the command's own message.
 void reportGpgFailure(Session& s, const GpgResult& r);

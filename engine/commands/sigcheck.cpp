@@ -150,7 +150,7 @@ int checkDetached(Session& s, const InputFile& in) {
 }
 
 int checkDetached(Session& s, const InputFile& in, const std::string& signature) {
-    s.say("\nFile '" + s.inputName(in.name) + "' has signature, but with no text.\n");
+    s.note("\nFile '" + s.inputName(in.name) + "' has signature, but with no text.\n");
     std::string data;
     const size_t dataOperand = s.settings.afterInput();
     if (s.settings.operands.size() > dataOperand &&
@@ -170,7 +170,7 @@ int checkDetached(Session& s, const InputFile& in, const std::string& signature)
         else
             s.say(messages::fileMissing(*typed));
     }
-    s.say("Text is assumed to be in file '" + data + "'.\n");
+    s.note("Text is assumed to be in file '" + data + "'.\n");
     auto readable = readableInput(s, data);
     if (!readable)
         return kExitUnknownFile;
@@ -190,8 +190,8 @@ int checkDetached(Session& s, const InputFile& in, const std::string& signature)
         }
     }
     reportSignature(s, r.log);
-    s.say("\nSignature and text are separate.  No output file produced. \n");
-    return verifyExitCode(r.log, r.exitStatus, s.console.batch());
+    s.note("\nSignature and text are separate.  No output file produced. \n");
+    return withBatchSignatureReason(s, verifyExitCode(r.log, r.exitStatus, s.console.batch()));
 }
 
 } // namespace pgpengine

@@ -41,7 +41,7 @@ int runSign(Session& s) {
     if (!out.makeTemporary())
         return kExitUnknownFile;
 
-    s.say("\nA secret key is required to make a signature. \n");
+    s.note("\nA secret key is required to make a signature. \n");
     SignRequest request;
     request.input = *input;
     request.output = out.temporary();
@@ -50,7 +50,7 @@ int runSign(Session& s) {
     request.armor = armor;
     request.text = text;
     if (signer->isPgp2())
-        notePgp2Weakness(s);
+        notePgp2Weakness(s, signer->bits);
     int code = signingExitCode(s, s.sideOf(*signer).sign(request));
     if (code != kExitOk)
         return code;

@@ -13,6 +13,8 @@ struct SortedKeyBlocks {
     std::string newer; // the rest
     int pgp2Keys = 0;
     int newerKeys = 0;
+    int pgp2Bits = 0; // the smallest modulus among the PGP 2.x keys
+
 };
 
 // Sorts the binary key file `data` (armour already removed); PGP 2.x's

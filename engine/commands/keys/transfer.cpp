@@ -59,7 +59,7 @@ GpgResult importBothSides(Session& s, const std::string& file, const Ring& targe
         return r;
     GpgResult fromOld = s.pgp2.importKeys(old, target);
     if (fromOld.started) {
-        notePgp2Weakness(s);
+        notePgp2Weakness(s, sorted->pgp2Bits);
         import = importOutcome(fromOld.log);
     } else {
         noteGpg1Missing(s);

@@ -18,7 +18,7 @@ TEST_F(EngineTest, ConfigArmourLinesCommentAndTheSettingsNotHonoured) {
     ASSERT_EQ(e.code, 0) << e.all();
     // Named once each, on standard error; never on standard output.
     EXPECT_EQ(count(e.err, "config.txt: SHOWPASS is not supported and is ignored\n"), 1u) << e.err;
-    EXPECT_EQ(count(e.err, "config.txt: LANGUAGE is not supported and is ignored\n"), 1u);
+    EXPECT_EQ(e.err.find("LANGUAGE"), std::string::npos) << e.err;
     EXPECT_EQ(count(e.err, "config.txt: BATCHMODE counts on the command line only"), 1u);
     EXPECT_EQ(e.out.find("not supported"), std::string::npos);
     EXPECT_FALSE(fileExists(path("big.bin.asc")));

@@ -680,3 +680,29 @@ TEST_F(Pgp2Test, KeyCommandsWorkOnPgp2Keys) {
     EXPECT_EQ(revoked.code, 0) << revoked.all();
     EXPECT_NE(pgp({"-kv", "carol"}).out.find("*** KEY REVOKED ***"), std::string::npos);
 }
+
+TEST_F(Pgp2Test, AWrongPassPhraseAndTheKeySizeInTheEnginesOwnWords) {
+    const std::string made =
+        pgp2gen("keypair " + old + " --bits 888 --uid 'Odd Size <odd@example.net>' --pass right");
+    ASSERT_EQ(made.find("failed"), std::string::npos) << made;
+    ASSERT_EQ(pgp({"-ka", old + "/secring.pgp"}, "n\n").code, 0);
+    ASSERT_EQ(pgp({"-ka", old + "/pubring.pgp"}, "n\n").code, 0);
+    writeAll(path("m.txt"), "to be signed\n");
+    const char kOdd[] = "PGP 2.x key: 888-bit RSA and MD5 are weak today.";
+
+    Result wrong = pgp({"-sa", "m.txt", "-u", "odd", "+batchmode"}, withPass("wrong"));
+    EXPECT_EQ(wrong.code, 20) << wrong.all();
+    EXPECT_EQ(count(wrong.out, "Error: Bad pass phrase."), 1u) << wrong.out;
+    EXPECT_EQ(wrong.all().find("Bad passphrase"), std::string::npos) << wrong.all();
+    EXPECT_EQ(wrong.all().find("Secret key not available"), std::string::npos) << wrong.all();
+    EXPECT_EQ(count(wrong.out, kOdd), 1u) << wrong.out;
+    EXPECT_EQ(wrong.out.find("1024-bit"), std::string::npos);
+
+    ASSERT_EQ(pgp({"-ea", "m.txt", "odd", "+batchmode"}).code, 0);
+    Result read = pgp({"m.txt.asc", "-o", "m.out", "+batchmode"}, withPass("wrong"));
+    EXPECT_EQ(read.code, 31) << read.all();
+    EXPECT_EQ(count(read.out, "Error: Bad pass phrase."), 1u) << read.out;
+    EXPECT_EQ(read.all().find("Bad passphrase"), std::string::npos) << read.all();
+    EXPECT_EQ(read.all().find("Secret key not available"), std::string::npos) << read.all();
+    EXPECT_EQ(count(read.out, kOdd), 1u) << read.out;
+}

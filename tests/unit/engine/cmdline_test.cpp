@@ -207,9 +207,9 @@ TEST(ConfigFile, EverySettingIsHonouredOrNamed) {
     EXPECT_EQ(c.certDepth, 2);
     EXPECT_EQ(c.pubring.value_or(""), "rings/public.pgp");
     EXPECT_EQ(c.secring.value_or(""), "/keys/secret.pgp");
-    // Each one not honoured is named once, however often it is given.
-    EXPECT_EQ(c.notes, (std::vector<std::string>{"SHOWPASS is not supported and is ignored",
-                                                 "LANGUAGE is not supported and is ignored"}));
+    // Each one not honoured is named once, however often it is given;
+    // LANGUAGE is taken silently.
+    EXPECT_EQ(c.notes, (std::vector<std::string>{"SHOWPASS is not supported and is ignored"}));
 }
 
 TEST(CommandLine, UnsplitShellEntriesAreDividedAtBlanks) {

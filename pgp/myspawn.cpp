@@ -4,10 +4,13 @@
 #include "pgp/spawnmessage.h"
 #include "platform/delay.h"
 #include "platform/interrupts.h"
+#include "platform/programtrust.h"
 #include "platform/spawn.h"
 
 #include <cerrno>
 #include <cstdio>
+#include <string>
+#include <unistd.h>
 
 namespace {
 
@@ -21,6 +24,23 @@ void dropNextEvent() {
     // A wake-up without an event (a resize) is no key.
     while (backend && !backend->getEvent(dropped, true)) {
     }
+}
+
+// Finds the file to start for pgpPath and judges it. Returns false, after
+// saying why, when another user could have chosen it: nothing runs then. A
+// name that finds nothing leaves `program` empty, so the start fails as a
+// missing program's does without a second search, which could find a
+// program that turned up meanwhile and run it unjudged.
+bool findTrustedProgram(const char* pgpPath, std::string& program) {
+    if (findProgram(pgpPath, program) != 0) {
+        program.clear();
+        return true;
+    }
+    ProgramTrust trust = checkProgramTrust(program, geteuid());
+    if (trust.verdict != ProgramTrust::Controlled)
+        return true; // a path that cannot be followed fails at the start
+    doEditDialog(erMyError, untrustedProgramMessage(trust).c_str());
+    return false;
 }
 
 } // namespace
@@ -46,6 +66,11 @@ TDialog* makeRunningNotice() {
 
 void TMyApp::MySpawn(char** Myargs, int count) {
     count = appendRunOptions(Myargs, count, *MyShellData);
+    // The pass phrase in the environment goes to whatever runs: a program
+    // someone else could have put there gets nothing, and no run.
+    std::string program;
+    if (!findTrustedProgram(MyShellData->pgpPath, program))
+        return;
 
     TDialog* spd = makeRunningNotice();
     deskTop->insert(spd);
@@ -63,7 +88,7 @@ void TMyApp::MySpawn(char** Myargs, int count) {
         // question unseen.
         TScreen::discardInput();
         errno = 0;
-        result = spawnvpe(P_WAIT, MyShellData->pgpPath, Myargs, nullptr);
+        result = spawnvpe(P_WAIT, program.c_str(), Myargs, nullptr);
         error = errno;
 
         std::fputs(pressAnyKey, stdout);

@@ -1,5 +1,7 @@
 #include "pgp/spawnmessage.h"
 
+#include "platform/programtrust.h"
+
 #include <cerrno>
 
 const char* spawnFailureMessage(int error) {
@@ -17,4 +19,9 @@ const char* spawnFailureMessage(int error) {
     default:
         return "PGP Terminated Abnormally";
     }
+}
+
+std::string untrustedProgramMessage(const ProgramTrust& trust) {
+    return "PGP was not run: " + trust.path + " " + trust.reason +
+           ", so another user could choose what runs as PGP.";
 }

@@ -22,8 +22,9 @@ bool isProgramCandidate(const std::string& file) {
     return ::stat(file.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
 }
 
-// DOS looks for a bare name in the current directory before PATH. Returns 0
-// and the file to execute, or ENOENT.
+} // namespace
+
+// DOS looks for a bare name in the current directory before PATH.
 int findProgram(const std::string& name, std::string& program) {
     if (name.empty())
         return ENOENT;
@@ -53,6 +54,8 @@ int findProgram(const std::string& name, std::string& program) {
     }
     return ENOENT;
 }
+
+namespace {
 
 // Runs in the child between fork and exec: only async-signal-safe calls.
 [[noreturn]] void execChild(const char* program, char* const* argv, char* const* envp,

@@ -1,6 +1,8 @@
 #ifndef PLATFORM_SPAWN_H
 #define PLATFORM_SPAWN_H
 
+#include <string>
+
 // Mode for spawnvpe: wait until the child has ended. It is the only mode.
 const int P_WAIT = 0;
 
@@ -30,6 +32,12 @@ const int P_WAIT = 0;
 // file without execute permission). A program that was started leaves errno
 // as the caller had it.
 int spawnvpe(int mode, const char* path, char* const argv[], char* const envp[]);
+
+// The file spawnvpe starts for `path`, found by its rule: 0 and the file in
+// `program`, or ENOENT when there is none. A caller that judges the file
+// before it runs passes the file found to spawnvpe, so nothing found later in
+// another place is started instead.
+int findProgram(const std::string& path, std::string& program);
 
 // The completion status spawnvpe reports for a child that a signal ended.
 inline int signalStatus(int signo) {

@@ -7,11 +7,15 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <memory>
+#include <set>
 #include <sstream>
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -122,11 +126,50 @@ protected:
         ASSERT_TRUE(t.waitForExit());
         EXPECT_EQ(t.exitStatus(), 0);
     }
-    // velum-home prepares dir, Velum starts there and is left again.
-    void prepare(const fs::path& dir) const {
+    // velum-home prepares dir, Velum starts there and is left again. A
+    // warning velum-home gives waits on the terminal, before Velum covers
+    // it, until Enter is pressed.
+    void prepare(const fs::path& dir, const std::string& warning = "") const {
         auto t = startVelumHome(dir.string());
+        if (!warning.empty()) {
+            ASSERT_TRUE(t->waitFor("Press Enter to start Velum."));
+            EXPECT_NE(t->capture().find(warning), std::string::npos) << t->dump();
+            // velum-home itself waits, not a Velum already drawing.
+            ASSERT_TRUE(t->waitForInputWait("velum-home"));
+            EXPECT_EQ(t->capture().find("Velum V1.0"), std::string::npos) << t->dump();
+            t->sendKeys({"Enter"});
+        }
         ASSERT_NO_FATAL_FAILURE(toDesktop(*t));
         ASSERT_NO_FATAL_FAILURE(quit(*t));
+    }
+    // velum-home dir without a terminal, with the test's HOME and PGP home.
+    Outcome runVelumHome(const fs::path& dir) const {
+        return runShell("HOME=" + quoted(user.string()) + " PGPPATH=" + quoted(pgpHome.string()) +
+                        " " + quoted((prefix / "bin/velum-home").string()) + " " +
+                        quoted(dir.string()) + " </dev/null");
+    }
+    // velum-home refuses dir: it says why, ends with status 1, and neither
+    // prepares the home nor starts Velum.
+    void expectRefused(const fs::path& dir, const std::vector<std::string>& said) const {
+        const bool hadSettings = fs::exists(pgpHome / "config.txt");
+        std::set<fs::path> before;
+        if (fs::is_directory(dir))
+            for (const auto& entry : fs::directory_iterator(dir))
+                before.insert(entry.path());
+        Outcome refused = runVelumHome(dir);
+        EXPECT_EQ(refused.status, 1) << refused.output;
+        EXPECT_EQ(refused.output.rfind("velum-home: ", 0), 0u) << refused.output;
+        for (const std::string& words : said)
+            EXPECT_NE(refused.output.find(words), std::string::npos) << words << "\n"
+                                                                     << refused.output;
+        EXPECT_NE(refused.output.find("is left as it is"), std::string::npos) << refused.output;
+        EXPECT_EQ(refused.output.find("velum:"), std::string::npos) << "Velum started";
+        std::set<fs::path> after;
+        if (fs::is_directory(dir))
+            for (const auto& entry : fs::directory_iterator(dir))
+                after.insert(entry.path());
+        EXPECT_EQ(after, before) << dir;
+        EXPECT_EQ(fs::exists(pgpHome / "config.txt"), hadSettings);
     }
     // Waits for the runner's prompt after PGP's output, then passes it.
     static void finishRun(TmuxSession& t, const std::string& expected) {
@@ -184,6 +227,13 @@ TEST_F(Installed, VelumHomeHelpSaysWhatItDoes) {
     EXPECT_NE(help.output.find("VELUM.DOC"), std::string::npos);
     EXPECT_NE(help.output.find("Nothing of yours is overwritten"), std::string::npos);
     EXPECT_NE(help.output.find("starts Velum there"), std::string::npos);
+    // What is refused, and why.
+    for (const char* refusal :
+         {"Refused, leaving the home as it is (exit status 1)", "hands\nyour pass phrase",
+          "owned by another user than you or root", "writable by its group or others",
+          "a sticky directory such as /tmp", "not Velum's engine (a link to /bin/sh, say)",
+          "a config.txt there that another user owns or others may write"})
+        EXPECT_NE(help.output.find(refusal), std::string::npos) << refusal;
 
     Outcome wrong = runShell(quoted((prefix / "bin/velum-home").string()) + " --frobnicate");
     EXPECT_EQ(wrong.status, 2);
@@ -273,7 +323,7 @@ TEST_F(Installed, VelumHomeLeavesTheUsersFilesAlone) {
     fs::path own = root / "own settings";
     fs::create_directories(own);
     writeFile(own / "config.txt", "ARMOR = on\n");
-    ASSERT_NO_FATAL_FAILURE(prepare(own));
+    ASSERT_NO_FATAL_FAILURE(prepare(own, "it stays, and the engine reads"));
     EXPECT_FALSE(fs::is_symlink(own / "config.txt"));
     EXPECT_EQ(readFile(own / "config.txt"), "ARMOR = on\n");
 }
@@ -344,10 +394,12 @@ TEST_F(Installed, AHomeTooDeepForTheSettingsStartsWithVelumsDefaults) {
 }
 
 TEST_F(Installed, VelumHomeKeepsALinkToAnotherProgramAndRepointsOnlyVelumsOwn) {
-    // A link to a program of the user's: theirs, it stays.
+    // A link to a program of the user's: theirs, it stays; Velum runs the
+    // program SCONFIG.CFG names.
     fs::path other = root / "other";
     fs::create_directories(other);
     fs::create_symlink("/bin/true", other / "pgp");
+    writeFile(other / "SCONFIG.CFG", "/usr/local/bin/pgp263\r\n.\r\n.\r\nme\r\n");
     // A link to the engine of another Velum (the build tree's here), and a
     // dead link (a Velum since removed): pointed at this installation's.
     fs::path moved = root / "moved";
@@ -364,6 +416,126 @@ TEST_F(Installed, VelumHomeKeepsALinkToAnotherProgramAndRepointsOnlyVelumsOwn) {
     EXPECT_EQ(fs::read_symlink(moved / "pgp"), installedEngine());
     EXPECT_EQ(fs::read_symlink(dead / "pgp"), installedEngine());
     EXPECT_TRUE(fs::exists(other / "VELUM.DOC"));
+}
+
+// Another user, played by a uid no account has (the tests run as root).
+const uid_t otherUser = 4242;
+
+void giveTo(const fs::path& p, uid_t owner) {
+    EXPECT_EQ(lchown(p.c_str(), owner, static_cast<gid_t>(-1)), 0) << p;
+}
+
+// Velum hands the pass phrase to the "pgp" of the home: velum-home prepares
+// no home in which another user could put his program in its place, nor
+// one whose pgp is not Velum's engine while no SCONFIG.CFG names another.
+TEST_F(Installed, VelumHomeRefusesAHomeAnotherUserControls) {
+    struct Case {
+        const char* name;
+        std::function<fs::path(const fs::path&)> arrange; // the home named
+        std::vector<std::string> said;                    // (given the case's folder)
+    };
+    const std::vector<Case> cases = {
+        {"a folder of another user's",
+         [](const fs::path& d) {
+             fs::create_directories(d / "velum");
+             giveTo(d, otherUser);
+             return d / "velum";
+         },
+         {" is owned by another user (uid 4242)", "could choose what Velum runs as PGP"}},
+        {"a home others may write",
+         [](const fs::path& d) {
+             fs::create_directories(d);
+             fs::permissions(d, fs::perms::all);
+             return d;
+         },
+         {" is writable by others"}},
+        {"a home its group may write, reached through a link",
+         [](const fs::path& d) {
+             fs::create_directories(d / "real");
+             fs::permissions(d / "real", fs::perms::group_write, fs::perm_options::add);
+             fs::create_symlink("real", d / "velum");
+             return d / "velum";
+         },
+         {"/real is writable by its group"}},
+        {"a link of another user's to a home of the user's",
+         [](const fs::path& d) {
+             fs::create_directories(d / "real");
+             fs::create_symlink("real", d / "velum");
+             giveTo(d / "velum", otherUser);
+             return d / "velum";
+         },
+         {"/velum is owned by another user (uid 4242)"}},
+        {"a pgp that is a link to /bin/sh",
+         [](const fs::path& d) {
+             fs::create_directories(d);
+             fs::create_symlink("/bin/sh", d / "pgp");
+             return d;
+         },
+         {"/pgp is not Velum's PGP engine but a link to /bin/sh",
+          "Velum would run it as PGP, with your pass phrase"}},
+        {"a pgp that is a link to /bin/sh, named by SCONFIG.CFG",
+         [](const fs::path& d) {
+             fs::create_directories(d);
+             fs::create_symlink("/bin/sh", d / "pgp");
+             writeFile(d / "SCONFIG.CFG", (d / "pgp").string() + "\r\n.\r\n.\r\nme\r\n");
+             return d;
+         },
+         {"/pgp is not Velum's PGP engine but a link to /bin/sh"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::path dir = root / "case";
+        fs::path home = c.arrange(dir);
+        std::vector<std::string> said = c.said;
+        said.push_back(fs::path(dir).string());
+        ASSERT_NO_FATAL_FAILURE(expectRefused(home, said));
+        fs::remove_all(dir);
+    }
+}
+
+// A config.txt in the home that another user owns: the engine reads no
+// such file, so velum-home says so and leaves the home unprepared rather
+// than let PGP Configuration edit it in vain.
+TEST_F(Installed, VelumHomeRefusesAConfigTxtOfAnotherUser) {
+    fs::path home = root / "velum";
+    fs::create_directories(home);
+    writeFile(home / "config.txt", "PUBRING = /tmp/theirs.pgp\n");
+    fs::permissions(home / "config.txt", fs::perms::owner_read | fs::perms::owner_write |
+                                             fs::perms::group_read | fs::perms::group_write |
+                                             fs::perms::others_read | fs::perms::others_write);
+    giveTo(home / "config.txt", otherUser);
+    ASSERT_NO_FATAL_FAILURE(expectRefused(
+        home, {(home / "config.txt").string() + " is owned by another user (uid 4242)",
+               "the engine does not read", "PGP Configuration would edit it in vain"}));
+    EXPECT_EQ(readFile(home / "config.txt"), "PUBRING = /tmp/theirs.pgp\n");
+
+    // The user's own, but open to every user: the same.
+    giveTo(home / "config.txt", geteuid());
+    ASSERT_NO_FATAL_FAILURE(
+        expectRefused(home, {(home / "config.txt").string() + " is writable by others"}));
+
+    // Once it is gone the home is prepared as a fresh one: config.txt is
+    // the link to the file the engine reads.
+    fs::remove(home / "config.txt");
+    ASSERT_NO_FATAL_FAILURE(prepare(home));
+    EXPECT_EQ(fs::read_symlink(home / "config.txt"), pgpHome / "config.txt");
+}
+
+// A home in a sticky folder open to all (as /tmp) is the user's own: only
+// he may rename or remove it there.
+TEST_F(Installed, VelumHomeTakesAHomeOfTheUsersInAStickyFolder) {
+    fs::path shared = root / "shared";
+    fs::create_directories(shared);
+    fs::permissions(shared, fs::perms::all | fs::perms::sticky_bit);
+    ASSERT_NO_FATAL_FAILURE(prepare(shared / "velum"));
+    EXPECT_EQ(fs::read_symlink(shared / "velum/pgp"), installedEngine());
+
+    // A home of another user's there is not.
+    fs::create_directories(shared / "theirs");
+    giveTo(shared / "theirs", otherUser);
+    ASSERT_NO_FATAL_FAILURE(expectRefused(
+        shared / "theirs", {(shared / "theirs").string() +
+                            " is not yours and stands in a directory others can write"}));
 }
 
 } // namespace

@@ -383,7 +383,11 @@ TEST_F(Installed, AHomeTooDeepForTheSettingsStartsWithVelumsDefaults) {
     EXPECT_TRUE(fs::is_symlink(deep / "pgp"));
     EXPECT_FALSE(fs::exists(deep / "SCONFIG.CFG"));
 
+    // On a terminal the warning waits for Enter before Velum starts.
     auto t = startVelumHome(deep.string());
+    ASSERT_TRUE(t->waitFor("Press Enter to start Velum."));
+    EXPECT_NE(t->capture().find("velum-home: no SCONFIG.CFG written"), std::string::npos);
+    t->sendKeys({"Enter"});
     ASSERT_TRUE(t->waitFor("Velum V1.0"));
     t->sendKeys({"Escape"});
     ASSERT_TRUE(t->waitFor("Configuartion File Not Found."));

@@ -7,7 +7,9 @@
 #   libexec/velum/pgp             the PGP engine itself, never on PATH as "pgp"
 #   libexec/velum/home-settings   writes a new home's SCONFIG.CFG for velum-home
 #   share/man/man1/velum.1        with velum-home.1 (a link) and velum-pgp.1
-#   share/doc/velum/VELUM.DOC     the user's guide, copied into every home
+#   share/velum/VELUM.DOC         the user's guide, copied into every home
+#   share/doc/velum/VELUM.DOC     the same, where documentation is looked for;
+#                                 minimal systems leave share/doc out
 #
 # Included by the top-level CMakeLists.txt after every folder, so the targets
 # velum and pgp exist; they are referred to by name only. The installed tree
@@ -15,6 +17,7 @@
 include(GNUInstallDirs)
 
 set(VELUM_LIBEXECDIR ${CMAKE_INSTALL_LIBEXECDIR}/velum)
+set(VELUM_DATADIR ${CMAKE_INSTALL_DATAROOTDIR}/velum)
 set(VELUM_DOCDIR ${CMAKE_INSTALL_DATAROOTDIR}/doc/velum)
 set(velum_install_tree ${CMAKE_BINARY_DIR}/install-tree)
 
@@ -29,7 +32,7 @@ file(RELATIVE_PATH VELUM_ENGINE_FROM_BIN ${CMAKE_INSTALL_FULL_BINDIR}
 file(RELATIVE_PATH VELUM_HOME_SETTINGS_FROM_BIN ${CMAKE_INSTALL_FULL_BINDIR}
      ${CMAKE_INSTALL_FULL_LIBEXECDIR}/velum/home-settings)
 file(RELATIVE_PATH VELUM_GUIDE_FROM_BIN ${CMAKE_INSTALL_FULL_BINDIR}
-     ${CMAKE_INSTALL_FULL_DATAROOTDIR}/doc/velum/VELUM.DOC)
+     ${CMAKE_INSTALL_FULL_DATAROOTDIR}/velum/VELUM.DOC)
 configure_file(${CMAKE_SOURCE_DIR}/cmake/velum-home.in ${velum_install_tree}/velum-home @ONLY
                FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
                                 WORLD_READ WORLD_EXECUTE)
@@ -42,4 +45,5 @@ file(CREATE_LINK velum.1 ${velum_install_tree}/velum-home.1 SYMBOLIC)
 install(FILES ${CMAKE_SOURCE_DIR}/docs/velum.1 ${CMAKE_SOURCE_DIR}/docs/velum-pgp.1
               ${velum_install_tree}/velum-home.1
         DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES ${CMAKE_SOURCE_DIR}/docs/VELUM.DOC DESTINATION ${VELUM_DATADIR})
 install(FILES ${CMAKE_SOURCE_DIR}/docs/VELUM.DOC DESTINATION ${VELUM_DOCDIR})

@@ -204,8 +204,11 @@ TEST_F(Installed, TheFilesAreWhereLinuxProgramsGo) {
     EXPECT_EQ(readFile(man / "velum-pgp.1"), readFile(fs::path(SOURCE_DIR) / "docs/velum-pgp.1"));
     ASSERT_TRUE(fs::is_symlink(man / "velum-home.1"));
     EXPECT_EQ(fs::read_symlink(man / "velum-home.1"), "velum.1");
-    EXPECT_EQ(readFile(prefix / "share/doc/velum/VELUM.DOC"),
-              readFile(fs::path(SOURCE_DIR) / "docs/VELUM.DOC"));
+    // The guide in share/velum, which velum-home copies, and in
+    // share/doc/velum, where documentation is looked for.
+    const std::string guide = readFile(fs::path(SOURCE_DIR) / "docs/VELUM.DOC");
+    EXPECT_EQ(readFile(prefix / "share/velum/VELUM.DOC"), guide);
+    EXPECT_EQ(readFile(prefix / "share/doc/velum/VELUM.DOC"), guide);
 
     Outcome velum = runShell(quoted((prefix / "bin/velum").string()) + " --version");
     EXPECT_EQ(velum.status, 0);
@@ -251,7 +254,7 @@ TEST_F(Installed, VelumHomeMakesTheDefaultHomeWhereTheInstalledVelumRunsTheInsta
     ASSERT_TRUE(fs::is_directory(home));
     ASSERT_TRUE(fs::is_symlink(home / "pgp"));
     EXPECT_EQ(fs::read_symlink(home / "pgp"), installedEngine());
-    EXPECT_EQ(readFile(home / "VELUM.DOC"), readFile(prefix / "share/doc/velum/VELUM.DOC"));
+    EXPECT_EQ(readFile(home / "VELUM.DOC"), readFile(prefix / "share/velum/VELUM.DOC"));
     // The first settings, as Shell Parameters would save them: the engine's
     // link as the path for PGP, the home as working and save directory, no
     // default user id.
@@ -395,6 +398,19 @@ TEST_F(Installed, AHomeTooDeepForTheSettingsStartsWithVelumsDefaults) {
     ASSERT_TRUE(t->waitForGone("Not Found"));
     ASSERT_NO_FATAL_FAILURE(quit(*t));
     EXPECT_FALSE(fs::exists(deep / "SCONFIG.CFG"));
+}
+
+// Minimal systems install no share/doc (dpkg's path-exclude); the guide
+// velum-home copies, and F1 opens, does not live there.
+TEST_F(Installed, TheGuideIsFoundWithoutShareDoc) {
+    fs::remove_all(prefix / "share/doc");
+    fs::path home = root / "minimal";
+    auto t = startVelumHome(home.string());
+    ASSERT_NO_FATAL_FAILURE(toDesktop(*t));
+    EXPECT_EQ(readFile(home / "VELUM.DOC"), readFile(fs::path(SOURCE_DIR) / "docs/VELUM.DOC"));
+    t->sendKeys({"F1"});
+    ASSERT_TRUE(t->waitFor("USER'S GUIDE"));
+    ASSERT_NO_FATAL_FAILURE(quit(*t));
 }
 
 TEST_F(Installed, VelumHomeKeepsALinkToAnotherProgramAndRepointsOnlyVelumsOwn) {

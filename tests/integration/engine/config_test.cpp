@@ -168,3 +168,44 @@ TEST_F(EngineTest, ConfigTrustThresholds) {
               std::string::npos)
         << marginal.err;
 }
+
+// The Sign dialog offers armour but no text mode: a clear signature comes
+// from its "-sa FILE -u ID" with TEXTMODE = on in config.txt, as long as
+// CLEARSIG stays on (its default) and the file is text.
+TEST_F(EngineTest, ConfigTextModeMakesAnArmouredSignatureAClearOne) {
+    writeAll(path("memo.txt"), "Meeting at noon.\n");
+    writeAll(path("prog.bin"), randomBytes(500, 7));
+    struct Case {
+        const char* config;
+        const char* file;
+        const char* begins;
+        const char* announced;
+    } cases[] = {
+        {"TEXTMODE = on\n", "memo.txt", "-----BEGIN PGP SIGNED MESSAGE-----\n",
+         "Clear signature file: memo.txt.asc"},
+        {"TEXTMODE = on\nCLEARSIG = on\n", "memo.txt", "-----BEGIN PGP SIGNED MESSAGE-----\n",
+         "Clear signature file: memo.txt.asc"},
+        {"TEXTMODE = on\nCLEARSIG = off\n", "memo.txt", "-----BEGIN PGP MESSAGE-----\n",
+         "Transport armor file: memo.txt.asc"},
+        {"", "memo.txt", "-----BEGIN PGP MESSAGE-----\n", "Transport armor file: memo.txt.asc"},
+        {"TEXTMODE = on\n", "prog.bin", "-----BEGIN PGP MESSAGE-----\n",
+         "Transport armor file: prog.bin.asc"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.config) + c.file);
+        writeAll(home + "/config.txt", c.config);
+        Result sign = pgp({"-sa", c.file, "-u", "alice", "+force"}, withPass(kAlicePass));
+        ASSERT_EQ(sign.code, 0) << sign.all();
+        EXPECT_NE(sign.out.find(c.announced), std::string::npos) << sign.out;
+        const std::string asc = readAll(path(std::string(c.file) + ".asc"));
+        EXPECT_EQ(asc.rfind(c.begins, 0), 0u) << asc;
+        if (std::string(c.begins).find("SIGNED") != std::string::npos) {
+            EXPECT_NE(asc.find("\nMeeting at noon.\n-----BEGIN PGP SIGNATURE-----"),
+                      std::string::npos)
+                << asc;
+        }
+        Result check = pgp({std::string(c.file) + ".asc", "-o", "checked", "+force"});
+        EXPECT_EQ(check.code, 0) << check.all();
+        EXPECT_NE(check.out.find("Good signature"), std::string::npos) << check.out;
+    }
+}

@@ -20,10 +20,12 @@ const ushort cmSave = 80, cmSaveAs = 81, cmFind = 82, cmReplace = 83, cmSearchAg
 // Event kinds.
 const ushort evNothing = 0x0000, evMouseDown = 0x0001, evMouseUp = 0x0002, evMouseMove = 0x0004,
              evMouseAuto = 0x0008, evKeyDown = 0x0010, evMouseWheel = 0x0020, evCommand = 0x0100,
-             evBroadcast = 0x0200;
+             evBroadcast = 0x0200,
+             // Text the terminal pasted (bracketed paste), as one event.
+    evPaste = 0x0040;
 const ushort evMouse = evMouseDown | evMouseUp | evMouseMove | evMouseAuto | evMouseWheel,
              evKeyboard = evKeyDown, evMessage = 0xFF00;
-const ushort positionalEvents = evMouse, focusedEvents = evKeyboard | evCommand;
+const ushort positionalEvents = evMouse, focusedEvents = evKeyboard | evCommand | evPaste;
 
 // Mouse buttons, event flags and wheel directions.
 const uchar mbLeftButton = 0x01, mbRightButton = 0x02, mbMiddleButton = 0x04;

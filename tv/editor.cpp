@@ -61,6 +61,37 @@ std::string withLineEnds(std::string_view text, const std::string& eol) {
     }
     return out;
 }
+// Pasted text as the editor takes it: line ends (terminals send a pasted
+// line end as CR, some as LF or CR LF) become eol, and other control
+// characters are dropped, as they are when typed.
+std::string pastedText(std::string_view text, const std::string& eol) {
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c == '\r' || c == '\n') {
+            if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
+                ++i;
+            out += eol;
+        } else if (c == '\t' || (c >= 0x20 && c != 0x7f)) {
+            out += static_cast<char>(c);
+        }
+    }
+    return out;
+}
+
+// The longest start of text within room bytes that ends between two
+// characters and between two lines.
+size_t fittingLength(std::string_view text, size_t room) {
+    if (text.size() <= room)
+        return text.size();
+    size_t n = room;
+    while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xc0) == 0x80)
+        --n;
+    if (n > 0 && text[n - 1] == '\r' && text[n] == '\n')
+        --n;
+    return n;
+}
 } // namespace
 
 TEditor* TEditor::clipboard = nullptr;
@@ -76,7 +107,7 @@ TEditor::TEditor(const TRect& bounds, TScrollBar* aHScrollBar, TScrollBar* aVScr
       bufSize(std::min(aBufSize, maxEditorBufSize)) {
     growMode = gfGrowHiX | gfGrowHiY;
     options |= ofSelectable;
-    eventMask = evMouse | evKeyDown | evCommand | evBroadcast;
+    eventMask = evMouse | evKeyDown | evPaste | evCommand | evBroadcast;
     showCursor();
     try {
         buf = std::make_unique<TEditorBuffer>(bufSize);
@@ -375,6 +406,19 @@ bool TEditor::insertFrom(TEditor* editor) {
     return insertText(text, True);
 }
 
+void TEditor::insertPaste(std::string_view pasted) {
+    std::string text = pastedText(pasted, eol);
+    if (text.empty())
+        return;
+    size_t kept = buf->length() - (selEnd - selStart);
+    size_t room = buf->capacity() > kept ? buf->capacity() - kept : 0;
+    size_t fitting = fittingLength(text, room);
+    if (fitting > 0)
+        insertText(std::string_view(text).substr(0, fitting), False);
+    if (fitting < text.size())
+        editorDialog(edOutOfMemory);
+}
+
 void TEditor::deleteSelect() {
     if (hasSelection())
         replace(selStart, selEnd, "", EditKind::other);
@@ -605,6 +649,10 @@ void TEditor::handleEvent(TEvent& event) {
         break;
     case evCommand:
         handleCommand(event);
+        break;
+    case evPaste:
+        insertPaste(*event.paste.text);
+        clearEvent(event);
         break;
     case evBroadcast:
         if (event.message.command == cmScrollBarChanged && !updatingBars) {

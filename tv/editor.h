@@ -47,6 +47,9 @@ public:
     // text that does not fit through editorDialog and returns false.
     bool insertText(std::string_view text, Boolean selectText);
     bool insertFrom(TEditor* editor);
+    // A paste from the terminal, as one insertion: what fits of it; when
+    // the rest does not, editorDialog says so once.
+    void insertPaste(std::string_view pasted);
     void deleteSelect();
     void undo();
     Boolean clipCopy();

@@ -3,6 +3,7 @@
 
 #include "tv/commands.h"
 #include "tv/objects.h"
+#include <string>
 #include <string_view>
 
 struct MouseEventType {
@@ -33,6 +34,13 @@ struct KeyDownEvent {
     std::string_view getText() const;
 };
 
+// The pasted text, held by the framework until a few later pastes have
+// come (events are copied by value; a view reads it while it handles the
+// event).
+struct PasteEvent {
+    const std::string* text;
+};
+
 struct MessageEvent {
     ushort command;
     union {
@@ -51,12 +59,14 @@ struct TEvent {
         MouseEventType mouse;
         KeyDownEvent keyDown;
         MessageEvent message;
+        PasteEvent paste;
     };
 
     TEvent() : what(evNothing), keyDown() {}
 
     static TEvent key(ushort keyCode, ushort controlKeyState = 0);
     static TEvent text(std::string_view utf8);
+    static TEvent pasted(std::string text);
     static TEvent command(ushort command, void* infoPtr = nullptr);
     static TEvent broadcast(ushort command, void* infoPtr = nullptr);
     static TEvent mouseEvent(ushort what, TPoint where, uchar buttons = mbLeftButton,

@@ -44,6 +44,7 @@ TInputLine::TInputLine(const TRect& bounds, int aMaxLen)
     data = storage.get();
     state |= sfCursorVis;
     options |= ofSelectable | ofFirstClick;
+    eventMask |= evPaste;
 }
 
 TInputLine::~TInputLine() = default;
@@ -370,5 +371,21 @@ void TInputLine::handleEvent(TEvent& event) {
         makeCursorVisible();
         drawView();
         clearEvent(event);
+    } else if (event.what == evPaste) {
+        insertPaste(*event.paste.text);
+        makeCursorVisible();
+        drawView();
+        clearEvent(event);
     }
+}
+
+// A field holds one line: a paste gives its first line, without control
+// characters, as far as it fits.
+void TInputLine::insertPaste(std::string_view pasted) {
+    std::string_view line = pasted.substr(0, pasted.find_first_of("\r\n"));
+    std::string text;
+    for (char c : line)
+        if (static_cast<unsigned char>(c) >= 0x20 && c != 0x7f)
+            text += c;
+    insertText(text);
 }

@@ -53,6 +53,7 @@ private:
     void deleteRange(int from, int to);
     void deleteSelection();
     void insertText(std::string_view text);
+    void insertPaste(std::string_view pasted);
     bool insertChar(std::string_view ch);
 
     bool handleKey(const TEvent& event);

@@ -203,6 +203,13 @@ void TKeyDecoder::flushPending(long long nowMs) {
     decode(true);
 }
 
+void TKeyDecoder::discard() {
+    input.clear();
+    events.clear();
+    inPaste = false;
+    pasteText.clear();
+}
+
 bool TKeyDecoder::next(TEvent& event) {
     if (events.empty())
         return false;
@@ -215,12 +222,37 @@ void TKeyDecoder::decode(bool final) {
     std::string_view view(input);
     size_t pos = 0;
     while (pos < view.size()) {
+        if (inPaste) {
+            size_t used = takePaste(view.substr(pos));
+            pos += used;
+            if (inPaste)
+                break;
+            continue;
+        }
         size_t used = decodeOne(view.substr(pos), final);
         if (used == 0)
             break;
         pos += used;
     }
     input.erase(0, pos);
+}
+
+size_t TKeyDecoder::takePaste(std::string_view s) {
+    static constexpr std::string_view pasteEnd = "\x1b[201~";
+    size_t end = s.find(pasteEnd);
+    if (end != std::string_view::npos) {
+        pasteText.append(s.data(), end);
+        events.push_back(TEvent::pasted(std::move(pasteText)));
+        pasteText.clear();
+        inPaste = false;
+        return end + pasteEnd.size();
+    }
+    // Keep back a tail that may be the start of the end mark.
+    size_t kept = std::min(s.size(), pasteEnd.size() - 1);
+    while (kept > 0 && s.substr(s.size() - kept) != pasteEnd.substr(0, kept))
+        --kept;
+    pasteText.append(s.data(), s.size() - kept);
+    return s.size() - kept;
 }
 
 size_t TKeyDecoder::decodeOne(std::string_view s, bool final) {
@@ -377,6 +409,12 @@ size_t TKeyDecoder::decodeCsi(std::string_view s, bool final) {
     std::string_view params = s.substr(2, paramsEnd - 2);
     if (!params.empty() && (params[0] == '?' || params[0] == '>' || params[0] == '='))
         return j + 1; // a report, not a key
+    if (params == "200" && finalByte == '~') {
+        inPaste = true;
+        return j + 1;
+    }
+    if (params == "201" && finalByte == '~')
+        return j + 1; // the end of a paste whose start was lost
     std::vector<int> numbers = parseParams(params);
     int number = numbers[0];
     int modifiers = numbers.size() > 1 ? numbers[1] : 1;

@@ -11,7 +11,9 @@
 // control characters, Alt+key (as an ESC prefix or as a byte with the high
 // bit set), the escape sequences of the function and cursor keys in the
 // xterm, vt220, rxvt and Linux console forms with xterm's modifier
-// parameters, and SGR and X10 mouse reports.
+// parameters, SGR and X10 mouse reports, and bracketed pastes (everything
+// between ESC [ 200 ~ and ESC [ 201 ~ becomes one evPaste event, so that no
+// pasted byte is taken as a key).
 //
 // It knows no terminal and no clock: the caller feeds the bytes with the
 // time they arrived. A lone ESC (or an unfinished sequence) may be the start
@@ -34,10 +36,14 @@ public:
     // Takes the next decoded event; false when none is complete.
     bool next(TEvent& event);
 
-    bool hasPending() const { return !input.empty(); }
+    // Bytes that wait for the Esc timeout. A paste in progress waits for
+    // its end, however long it takes to arrive.
+    bool hasPending() const { return !input.empty() && !inPaste; }
     // When the pending bytes arrived; they are due after escTimeoutMs.
     long long pendingSince() const { return pendingTime; }
     void flushPending(long long nowMs);
+    // Forgets every byte and event not yet taken, a paste in progress too.
+    void discard();
 
 private:
     struct Sequence {
@@ -50,6 +56,8 @@ private:
     long long pendingTime = 0;
     long long now = 0;
     std::deque<TEvent> events;
+    bool inPaste = false;
+    std::string pasteText; // the paste so far
 
     // Mouse state: buttons held, and the last press for double clicks.
     uchar buttonsHeld = 0;
@@ -58,6 +66,8 @@ private:
     long long lastPressTime = -1000000;
 
     void decode(bool final);
+    // Takes paste content from the start of s; returns the bytes used.
+    size_t takePaste(std::string_view s);
     // Each returns the bytes used (at least 1), or 0 when the bytes so far
     // are an unfinished sequence that more input may complete.
     size_t decodeOne(std::string_view s, bool final);

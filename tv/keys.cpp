@@ -2,6 +2,7 @@
 #include "tv/event.h"
 #include <cctype>
 #include <cstring>
+#include <deque>
 
 namespace {
 // Scan codes of the letters, as on the PC keyboard.
@@ -80,6 +81,20 @@ TEvent TEvent::text(std::string_view utf8) {
         e.keyDown.keyCode = static_cast<unsigned char>(utf8[0]);
     else
         e.keyDown.keyCode = kbNoKey;
+    return e;
+}
+
+TEvent TEvent::pasted(std::string text) {
+    // Kept for as many pastes as could be waiting at once; an event is
+    // handled long before so many more arrive.
+    static std::deque<std::string> kept;
+    const size_t keptPastes = 8;
+    kept.push_back(std::move(text));
+    if (kept.size() > keptPastes)
+        kept.pop_front();
+    TEvent e;
+    e.what = evPaste;
+    e.paste.text = &kept.back();
     return e;
 }
 

@@ -2,6 +2,7 @@
 #include "tv/desktop.h"
 #include "tv/dialogs.h"
 #include "tv/program.h"
+#include "tv/screen.h"
 #include <cstdarg>
 #include <cstdio>
 #include <string>
@@ -89,6 +90,10 @@ ushort messageBoxRect(const TRect& r, const char* msg, ushort aOptions) {
     }
     if (!buttons.empty())
         buttons.front()->select();
+    // Keys typed before the box showed were meant for something else (a
+    // paste without bracketed paste arrives as keys, line ends and all):
+    // the box is answered by what the user presses once it is there.
+    TScreen::discardInput();
     return run(dialog);
 }
 

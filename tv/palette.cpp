@@ -1,6 +1,7 @@
 #include "tv/palette.h"
 
 #include <cctype>
+#include <cstring>
 #include <utility>
 
 namespace {
@@ -115,11 +116,18 @@ void appendColorParams(std::vector<int>& params, TColorMode mode, int fg, int bg
     }
 }
 
+bool emulatorShowsIndexedColors(const TColorEnvironment& env) {
+    auto set = [](const char* value) { return value != nullptr && *value != '\0'; };
+    if (env.multiplexer || (env.term && std::strncmp(env.term, "linux", 5) == 0))
+        return false;
+    return set(env.xtermVersion) || set(env.vteVersion) || set(env.konsoleVersion);
+}
+
 TColorMode chooseColorMode(const TColorEnvironment& env) {
     bool noColor = env.noColor != nullptr && *env.noColor != '\0';
     if (noColor || !env.canColor)
         return TColorMode::mono;
-    bool vgaWanted = env.colors >= 256;
+    bool vgaWanted = env.colors >= 256 || emulatorShowsIndexedColors(env);
     if (equalsIgnoringCase(env.velumPalette, "terminal"))
         vgaWanted = false;
     else if (equalsIgnoringCase(env.velumPalette, "vga"))

@@ -54,13 +54,27 @@ struct TColorEnvironment {
     const char* noColor = nullptr;      // NO_COLOR
     const char* colorTerm = nullptr;    // COLORTERM
     const char* velumPalette = nullptr; // VELUM_PALETTE
+    const char* term = nullptr;         // TERM
+    // Set by the terminal emulator itself: XTERM_VERSION, VTE_VERSION,
+    // KONSOLE_VERSION.
+    const char* xtermVersion = nullptr;
+    const char* vteVersion = nullptr;
+    const char* konsoleVersion = nullptr;
+    bool multiplexer = false; // within tmux or screen (TMUX, STY)
 };
+
+// Whether the emulator says it shows 256 colours, whatever its terminfo
+// entry says: xterm, VTE and konsole do, and name themselves in their own
+// variables. A multiplexer in between, or the Linux console, inherits such
+// a variable without being that terminal.
+bool emulatorShowsIndexedColors(const TColorEnvironment& env);
 
 // NO_COLOR (set and not empty) and terminals without colours: mono.
 // Otherwise VELUM_PALETTE decides when it says "terminal" (the terminal's
 // own 16 or 8 colours) or "vga" (the VGA colours); unset, empty or anything
-// else, the VGA colours where terminfo gives 256 colours or more, the
-// terminal's own elsewhere. The VGA colours go in 24 bits where COLORTERM
+// else, the VGA colours where terminfo gives 256 colours or more or the
+// emulator says it shows them (TERM=xterm in xterm, whose entry gives 8),
+// the terminal's own elsewhere. The VGA colours go in 24 bits where COLORTERM
 // says "truecolor" or "24bit", as 256-colour entries otherwise. The
 // terminal's own colours: sixteen with 16 colours and more than 128 pairs,
 // eight elsewhere.

@@ -42,8 +42,10 @@ public:
     // While suspended: waits until a key is waiting, without taking it; it
     // becomes the next key event after resume().
     virtual void waitForKey() = 0;
-    // While suspended: drops whatever was typed and not yet taken as an
-    // event, so that a child started next does not read it as its answer.
+    // Drops whatever was typed and not yet taken as an event: while
+    // suspended, so that a child started next does not read it as its
+    // answer; when a message box opens, so that keys typed before it
+    // showed do not answer it.
     virtual void discardInput() {}
     // Whether the terminal can show colours (false: monochrome palette).
     virtual bool hasColors() const { return true; }

@@ -46,8 +46,16 @@ struct sigaction previousActions[NSIG];
 TTerminalBackend* activeBackend = nullptr;
 std::terminate_handler previousTerminate = nullptr;
 
-const char mouseOn[] = "\x1b[?1000h\x1b[?1002h\x1b[?1006h";
-const char mouseOff[] = "\x1b[?1006l\x1b[?1002l\x1b[?1000l";
+// The modes full-screen mode sets and takes back, beside what ncurses does:
+// mouse reports; bracketed paste, so that a paste arrives as one piece and
+// never as keys that could answer a dialog; and Alt as an ESC prefix. xterm
+// with its default resources sends Alt+key in eight bits, which in a UTF-8
+// locale is a Latin-1 character (Alt-K comes as "ë"); its metaSendsEscape
+// and altSendsEscape modes are saved first and restored on the way out.
+// Terminals that do not know a mode ignore it.
+const char modesOn[] = "\x1b[?1000h\x1b[?1002h\x1b[?1006h\x1b[?2004h"
+                       "\x1b[?1036s\x1b[?1039s\x1b[?1036h\x1b[?1039h";
+const char modesOff[] = "\x1b[?1039r\x1b[?1036r\x1b[?2004l\x1b[?1006l\x1b[?1002l\x1b[?1000l";
 
 void writeAll(int fd, const char* data, size_t length) {
     while (length > 0) {
@@ -350,7 +358,7 @@ TTerminalBackend::TTerminalBackend(const std::string& termName) {
     wnoutrefresh(stdscr);
     doupdate();
     fullScreen = 1;
-    writeAll(STDOUT_FILENO, mouseOn, sizeof mouseOn - 1);
+    writeAll(STDOUT_FILENO, modesOn, sizeof modesOn - 1);
 
     activeBackend = this;
     previousTerminate = std::set_terminate(onTerminate);
@@ -383,9 +391,9 @@ void TTerminalBackend::restore() {
 }
 
 // Plain attributes, the normal cursor and autowrap as the renderer leaves
-// them, no mouse; then ncurses leaves the alternate screen.
+// them, the terminal's own modes back; then ncurses leaves the alternate screen.
 void TTerminalBackend::leaveScreen() {
-    std::string bytes = mouseOff;
+    std::string bytes = modesOff;
     for (const char* name : {"sgr0", "cnorm"})
         bytes += withoutPadding(capability(name));
     writeAll(STDOUT_FILENO, bytes.data(), bytes.size());
@@ -408,6 +416,11 @@ void TTerminalBackend::setUpRenderer() {
     colour.noColor = std::getenv("NO_COLOR");
     colour.colorTerm = std::getenv("COLORTERM");
     colour.velumPalette = std::getenv("VELUM_PALETTE");
+    colour.term = std::getenv("TERM");
+    colour.xtermVersion = std::getenv("XTERM_VERSION");
+    colour.vteVersion = std::getenv("VTE_VERSION");
+    colour.konsoleVersion = std::getenv("KONSOLE_VERSION");
+    colour.multiplexer = std::getenv("TMUX") || std::getenv("STY");
     caps.colors = chooseColorMode(colour);
     std::string rep = withoutPadding(capability("rep"));
     caps.rep = !rep.empty() && rep.back() == 'b';
@@ -447,10 +460,10 @@ void TTerminalBackend::setUpKeys() {
     }
 }
 
-// What a fatal signal's handler writes: mouse off, normal attributes, the
+// What a fatal signal's handler writes: the terminal's modes back, normal attributes, the
 // normal screen, a visible cursor.
 void TTerminalBackend::setUpResetBytes() {
-    std::string reset = mouseOff;
+    std::string reset = modesOff;
     for (const char* name : {"sgr0", "smam", "rmcup", "cnorm"})
         reset += withoutPadding(capability(name));
     resetLength = std::min(reset.size(), sizeof resetBytes);
@@ -594,7 +607,7 @@ void TTerminalBackend::resume() {
     renderer.invalidate();
     if (!resized)
         send(renderer.repaint());
-    writeAll(STDOUT_FILENO, mouseOn, sizeof mouseOn - 1);
+    writeAll(STDOUT_FILENO, modesOn, sizeof modesOn - 1);
     fullScreen = 1;
 }
 
@@ -614,10 +627,7 @@ void TTerminalBackend::clearScreen() {
 // The bytes the terminal holds, and the keys already read but not yet taken.
 void TTerminalBackend::discardInput() {
     tcflush(STDIN_FILENO, TCIFLUSH);
-    decoder.flushPending(nowMs());
-    TEvent dropped;
-    while (decoder.next(dropped)) {
-    }
+    decoder.discard();
 }
 
 void TTerminalBackend::waitForKey() {

@@ -1,5 +1,6 @@
 #include "tmux_session.h"
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
@@ -514,3 +515,47 @@ TEST(VelumHelp, NamesTheColourChoices) {
 }
 
 } // namespace
+
+// A megabyte pasted into an editor window (tmux sends it between the
+// bracketed-paste marks Velum asked for) is one insertion: the window takes
+// what fits, one box says the rest did not, and Velum answers at once.
+TEST_F(VelumE2E, AMegabytePasteIsOneInsertion) {
+    startToDesktop();
+    tmux->sendKeys({"F4"});
+    ASSERT_TRUE(tmux->waitFor("Untitled"));
+    std::string big;
+    for (int i = 0; big.size() < (1u << 20); ++i)
+        big += "pasted line " + std::to_string(i) + "\n";
+    tmux->paste(big);
+    ASSERT_TRUE(tmux->waitFor("Not enough memory for this"));
+    tmux->sendKeys({"Enter"});
+    ASSERT_TRUE(tmux->waitForGone("Not enough memory"));
+    // The window holds the first 65,504 bytes, and the cursor stands at
+    // their end: nothing else was typed.
+    const std::string taken = big.substr(0, 65504);
+    const size_t lines = std::count(taken.begin(), taken.end(), '\n');
+    const size_t column = taken.size() - taken.rfind('\n');
+    ASSERT_TRUE(
+        tmux->waitFor(" " + std::to_string(lines + 1) + ":" + std::to_string(column) + " "));
+    tmux->sendKeys({"M-x"});
+    ASSERT_TRUE(tmux->waitFor("Save untitled file?"));
+    tmux->sendText("n");
+    expectShellUsable(0);
+    // Bracketed paste is off again: the shell gets a paste as plain text.
+    tmux->paste("echo pasted-$((6*7))\n");
+    ASSERT_TRUE(tmux->waitFor("\npasted-42"));
+}
+
+// Without bracketed paste a paste comes as keys; the ones queued behind a
+// key that opens a message box do not answer it.
+TEST_F(VelumE2E, KeysTypedBeforeAMessageBoxShowedDoNotAnswerIt) {
+    startToDesktop();
+    tmux->sendKeys({"F4"});
+    ASSERT_TRUE(tmux->waitFor("Untitled"));
+    tmux->paste("abc\x1bxn", false); // "abc", Alt-X, then "n" for No
+    ASSERT_TRUE(tmux->waitFor("Save untitled file?"));
+    ASSERT_TRUE(tmux->waitForInputWait());
+    EXPECT_NE(tmux->capture().find("Save untitled file?"), std::string::npos) << tmux->dump();
+    tmux->sendText("n");
+    expectShellUsable(0);
+}

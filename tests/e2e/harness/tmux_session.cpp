@@ -212,6 +212,20 @@ void TmuxSession::sendLine(const std::string& text) {
     sendKeys({"Enter"});
 }
 
+void TmuxSession::paste(const std::string& text, bool bracketed) {
+    const std::string file = dir + "/paste";
+    {
+        std::ofstream out(file, std::ios::binary);
+        out << text;
+    }
+    tmuxOrThrow({"load-buffer", "-b", "e2e-paste", file});
+    std::vector<std::string> args = {"paste-buffer", "-d", "-b", "e2e-paste", "-t", target};
+    if (bracketed)
+        args.push_back("-p");
+    tmuxOrThrow(args);
+    std::filesystem::remove(file);
+}
+
 void TmuxSession::closeTerminal() {
     tmuxOrThrow({"kill-pane", "-t", target});
 }

@@ -82,6 +82,10 @@ public:
     // never answers, and nothing is typed ahead while a command runs.
     ::testing::AssertionResult shellSays(const std::string& words, const std::string& expected,
                                          int timeoutMs = defaultTimeoutMs);
+    // Pastes text the way tmux's paste-buffer does (each LF sent as CR):
+    // between the bracketed-paste marks when the program turned that mode
+    // on and bracketed is true; as plain typed bytes otherwise.
+    void paste(const std::string& text, bool bracketed = true);
     void resize(int width, int height);
     // Closes the pane's terminal, as closing a terminal window does: its
     // processes get SIGHUP and reads fail.

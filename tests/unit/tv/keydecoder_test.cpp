@@ -388,4 +388,77 @@ TEST(KeyDecoder, UnfinishedMouseReportWaitsAndKeysFollowIt) {
     EXPECT_EQ(e.keyDown.getText(), "q");
 }
 
+// --- Bracketed paste ---------------------------------------------------------
+
+TEST(KeyDecoder, APasteIsOneEventWithItsBytesAsTheyCame) {
+    // Keys before and after; inside, what would be keys elsewhere: line
+    // ends, an Esc, an Alt-X, a function key, an "ë" typed.
+    const std::string pasted = "line 1\rline 2\n\x1b\x1bx\x1b[21~\xc3\xab";
+    std::vector<TEvent> events = decodeAll("a\x1b[200~" + pasted + "\x1b[201~\x1bx");
+    ASSERT_EQ(events.size(), 3u);
+    EXPECT_EQ(events[0].keyDown.getText(), "a");
+    ASSERT_EQ(events[1].what, evPaste);
+    EXPECT_EQ(*events[1].paste.text, pasted);
+    EXPECT_EQ(events[2].keyDown.keyCode, kbAltX);
+}
+
+TEST(KeyDecoder, APasteSplitAcrossReadsWaitsForItsEndWithoutTheEscTimeout) {
+    // Split inside both marks: no piece is taken as keys, and the wait for
+    // the rest is not the Esc wait (a slow paste is not cut short).
+    const std::vector<std::string> reads = {"\x1b[20", "0~abc\x1b", "[20", "1", "~q"};
+    TKeyDecoder decoder;
+    TEvent e;
+    long long time = 0;
+    for (size_t i = 0; i + 1 < reads.size(); ++i) {
+        decoder.feed(reads[i], time);
+        time += 10 * TKeyDecoder::escTimeoutMs;
+        if (i > 0) {
+            EXPECT_FALSE(decoder.hasPending()) << "after read " << i;
+            decoder.flushPending(time);
+        }
+        EXPECT_FALSE(decoder.next(e)) << "after read " << i;
+    }
+    decoder.feed(reads.back(), time);
+    ASSERT_TRUE(decoder.next(e));
+    ASSERT_EQ(e.what, evPaste);
+    EXPECT_EQ(*e.paste.text, "abc");
+    ASSERT_TRUE(decoder.next(e));
+    EXPECT_EQ(e.keyDown.getText(), "q");
+}
+
+TEST(KeyDecoder, ALargePasteArrivesWholeAndEarlierPastesStayReadable) {
+    std::string big;
+    for (int i = 0; big.size() < (1u << 20); ++i)
+        big += "pasted line " + std::to_string(i) + "\r";
+    TKeyDecoder decoder;
+    decoder.feed("\x1b[200~first\x1b[201~", 0);
+    std::string bytes = "\x1b[200~" + big + "\x1b[201~";
+    for (size_t at = 0; at < bytes.size(); at += 4096)
+        decoder.feed(std::string_view(bytes).substr(at, 4096), 1);
+    TEvent first, second;
+    ASSERT_TRUE(decoder.next(first));
+    ASSERT_TRUE(decoder.next(second));
+    EXPECT_EQ(*first.paste.text, "first");
+    EXPECT_EQ(second.paste.text->size(), big.size());
+    EXPECT_TRUE(*second.paste.text == big);
+}
+
+TEST(KeyDecoder, DiscardForgetsKeysAndAPasteInProgress) {
+    TKeyDecoder decoder;
+    TEvent e;
+    decoder.feed("ab\x1b[200~half a pas", 0);
+    decoder.discard();
+    EXPECT_FALSE(decoder.next(e));
+    decoder.feed("x", 1);
+    ASSERT_TRUE(decoder.next(e));
+    EXPECT_EQ(e.what, evKeyDown);
+    EXPECT_EQ(e.keyDown.getText(), "x");
+}
+
+TEST(KeyDecoder, ALostPasteStartLeavesTheEndMarkUnseen) {
+    std::vector<TEvent> events = decodeAll("tail\x1b[201~q");
+    ASSERT_EQ(events.size(), 5u);
+    EXPECT_EQ(events[4].keyDown.getText(), "q");
+}
+
 } // namespace

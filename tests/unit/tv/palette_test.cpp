@@ -2,6 +2,7 @@
 #include "tv/screenrenderer.h"
 
 #include <clocale>
+#include <cstring>
 #include <gtest/gtest.h>
 #include <regex>
 #include <string>
@@ -92,6 +93,58 @@ INSTANTIATE_TEST_SUITE_P(
                direct},
         Choice{"VELUM_PALETTE=vga without colours", false, -1, -1, nullptr, nullptr, "vga", mono},
         Choice{"VELUM_PALETTE unknown", true, 256, 65536, nullptr, nullptr, "cga", indexed}));
+
+// The emulator's own word beats a terminfo entry of 8 colours, except where
+// the variable is only inherited.
+struct EmulatorChoice {
+    const char* what;
+    const char* term;
+    const char *xterm, *vte, *konsole;
+    bool multiplexer;
+    const char* palette;
+    TColorMode mode;
+};
+
+std::ostream& operator<<(std::ostream& os, const EmulatorChoice& c) {
+    return os << c.what;
+}
+
+class EmulatorColourChoice : public ::testing::TestWithParam<EmulatorChoice> {};
+
+TEST_P(EmulatorColourChoice, FollowsWhatTheEmulatorSays) {
+    const EmulatorChoice& c = GetParam();
+    TColorEnvironment env;
+    env.canColor = true;
+    env.colors =
+        std::strncmp(c.term, "linux", 5) == 0 || std::strcmp(c.term, "xterm") == 0 ? 8 : 16;
+    env.pairs = env.colors * env.colors;
+    env.term = c.term;
+    env.xtermVersion = c.xterm;
+    env.vteVersion = c.vte;
+    env.konsoleVersion = c.konsole;
+    env.multiplexer = c.multiplexer;
+    env.velumPalette = c.palette;
+    EXPECT_EQ(colorModeName(chooseColorMode(env)), std::string(colorModeName(c.mode)));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Emulators, EmulatorColourChoice,
+    ::testing::Values(EmulatorChoice{"xterm, TERM=xterm", "xterm", "XTerm(379)", nullptr, nullptr,
+                                     false, nullptr, indexed},
+                      EmulatorChoice{"VTE, TERM=xterm", "xterm", nullptr, "7006", nullptr, false,
+                                     nullptr, indexed},
+                      EmulatorChoice{"konsole, TERM=xterm", "xterm", nullptr, nullptr, "220401",
+                                     false, nullptr, indexed},
+                      EmulatorChoice{"xterm, VELUM_PALETTE=terminal", "xterm", "XTerm(379)",
+                                     nullptr, nullptr, false, "terminal", eight},
+                      EmulatorChoice{"tmux in xterm", "xterm", "XTerm(379)", nullptr, nullptr, true,
+                                     nullptr, eight},
+                      EmulatorChoice{"the Linux console below an xterm", "linux", "XTerm(379)",
+                                     nullptr, nullptr, false, nullptr, eight},
+                      EmulatorChoice{"an empty XTERM_VERSION", "xterm", "", nullptr, nullptr, false,
+                                     nullptr, eight},
+                      EmulatorChoice{"xterm-16color with nothing said", "xterm-16color", nullptr,
+                                     nullptr, nullptr, false, nullptr, sixteen}));
 
 // --- The SGR sequences of a dialog -----------------------------------------
 

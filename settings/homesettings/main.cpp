@@ -9,6 +9,7 @@
 #include "settings/settingsfile.h"
 
 #include <cstdio>
+#include <cstring>
 #include <sys/stat.h>
 
 int main(int argc, char** argv) {
@@ -18,8 +19,8 @@ int main(int argc, char** argv) {
     }
     ShellData data{};
     if (!setHomeSettings(data, argv[1], argv[2])) {
-        std::fprintf(stderr, "%s or %s is longer than the 127 characters a setting holds\n",
-                     argv[1], argv[2]);
+        const char* tooLong = std::strlen(argv[1]) > std::strlen(argv[2]) ? argv[1] : argv[2];
+        std::fprintf(stderr, "%s is longer than the 127 characters a setting holds\n", tooLong);
         return 1;
     }
     const std::string path = settingsFilePath(data);

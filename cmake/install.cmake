@@ -10,6 +10,7 @@
 #   share/velum/VELUM.DOC         the user's guide, copied into every home
 #   share/doc/velum/VELUM.DOC     the same, where documentation is looked for;
 #                                 minimal systems leave share/doc out
+#   share/doc/velum/LICENSE       the MIT licence, which goes with every copy
 #
 # Included by the top-level CMakeLists.txt after every folder, so the targets
 # velum and pgp exist; they are referred to by name only. The installed tree
@@ -46,4 +47,5 @@ install(FILES ${CMAKE_SOURCE_DIR}/docs/velum.1 ${CMAKE_SOURCE_DIR}/docs/velum-pg
               ${velum_install_tree}/velum-home.1
         DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES ${CMAKE_SOURCE_DIR}/docs/VELUM.DOC DESTINATION ${VELUM_DATADIR})
-install(FILES ${CMAKE_SOURCE_DIR}/docs/VELUM.DOC DESTINATION ${VELUM_DOCDIR})
+install(FILES ${CMAKE_SOURCE_DIR}/docs/VELUM.DOC ${CMAKE_SOURCE_DIR}/LICENSE
+        DESTINATION ${VELUM_DOCDIR})

@@ -209,6 +209,8 @@ TEST_F(Installed, TheFilesAreWhereLinuxProgramsGo) {
     const std::string guide = readFile(fs::path(SOURCE_DIR) / "docs/VELUM.DOC");
     EXPECT_EQ(readFile(prefix / "share/velum/VELUM.DOC"), guide);
     EXPECT_EQ(readFile(prefix / "share/doc/velum/VELUM.DOC"), guide);
+    EXPECT_EQ(readFile(prefix / "share/doc/velum/LICENSE"),
+              readFile(fs::path(SOURCE_DIR) / "LICENSE"));
 
     Outcome velum = runShell(quoted((prefix / "bin/velum").string()) + " --version");
     EXPECT_EQ(velum.status, 0);

@@ -1,12 +1,12 @@
 #include "engine/cli/config.h"
 
+#include "engine/io/files.h"
+#include "engine/io/ownership.h"
+
 #include <algorithm>
 #include <cctype>
 #include <optional>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <utility>
-#include <cstdio>
 
 namespace pgpengine {
 namespace {
@@ -85,31 +85,6 @@ bool applyConfigFile(const std::string& text, const std::string& name, CommandLi
 
 namespace {
 
-std::optional<std::string> readText(const std::string& path) {
-    FILE* f = fopen(path.c_str(), "rb");
-    if (!f)
-        return std::nullopt;
-    std::string text;
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, f)) > 0)
-        text.append(buf, n);
-    fclose(f);
-    return text;
-}
-
-// Whether the file at `path`, if there is one, is the user's and only the
-// user may write it; says why not in `read.skipped`.
-bool ownedAndClosed(const std::string& path, ConfigFile& read) {
-    struct stat st;
-    if (stat(path.c_str(), &st) != 0)
-        return true; // nothing there: nothing to read
-    if (st.st_uid == geteuid() && !(st.st_mode & (S_IWGRP | S_IWOTH)))
-        return true;
-    read.skipped = path + " is not read: it is not yours, or others may write it";
-    return false;
-}
-
 void anchor(std::optional<std::string>& file, const std::string& dir) {
     if (file && !file->empty() && (*file)[0] != '/')
         *file = dir + "/" + *file;
@@ -123,14 +98,29 @@ bool readConfigFile(const std::string& homeDir, const std::string& currentDir, C
         {homeDir, ".pgprc"}, {homeDir, "config.txt"}, {currentDir, "config.txt"}};
     for (const auto& [dir, name] : candidates) {
         std::string path = dir + "/" + name;
-        if (dir == currentDir && dir != homeDir && !ownedAndClosed(path, read))
-            continue;
-        auto text = readText(path);
-        if (!text)
+        bool current = dir == currentDir && dir != homeDir;
+        if (current) {
+            // Whoever may write the folder can swap the file at any moment.
+            std::string folder = folderOpenToOthers(dir);
+            if (!folder.empty()) {
+                if (exists(path))
+                    read.skipped = path + " is not read: " + folder;
+                return true;
+            }
+        }
+        // The PGP home is checked as the user's alone: a link there is the
+        // user's own. In the current directory it may have come with other
+        // files, and may lead to any file of the user's.
+        OwnFileText file = readOwnFile(path, !current);
+        if (!file.refusal.empty()) {
+            read.skipped = path + " is not read: " + file.refusal;
+            return true;
+        }
+        if (!file.text)
             continue;
         read.path = path;
         read.name = name;
-        if (!applyConfigFile(*text, name, into, error))
+        if (!applyConfigFile(*file.text, name, into, error))
             return false;
         // Ring names in the file are taken from the file's own directory.
         anchor(into.pubring, dir);

@@ -25,10 +25,14 @@ struct ConfigFile {
 };
 
 // Finds and reads the configuration file, as the header says; relative
-// PUBRING and SECRING names are taken from the file's directory. The current
-// directory's config.txt counts only when it is the user's own and no one
-// else may write it: a file that came with other files (an unpacked
-// archive, a shared folder) must not choose the rings or the recipients.
+// PUBRING and SECRING names are taken from the file's directory. Each file
+// is opened once and read from that descriptor, and counts only as a
+// regular file of the user's that no one else may write; the current
+// directory's config.txt, besides, only when it is no link and the folder
+// is the user's (or root's) and closed to others: a file that came with
+// other files (an unpacked archive, a shared folder) must not choose the
+// rings or the recipients. A refused file is named in `read.skipped`, and
+// no later one is read.
 bool readConfigFile(const std::string& homeDir, const std::string& currentDir, CommandLine& into,
                     ConfigFile& read, std::string& error);
 

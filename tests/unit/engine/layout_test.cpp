@@ -54,7 +54,7 @@ bool allowed(const std::string& from, const std::string& header) {
     if (from.find('/') == std::string::npos)
         return true; // main.cpp puts everything together
     if (folder == "cli")
-        return target == "cli" || target == "commands";
+        return target == "cli" || target == "commands" || target == "io";
     if (folder == "commands")
         return target != "cli";
     if (folder == "backend")

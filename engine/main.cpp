@@ -100,6 +100,18 @@ int main(int argc, char** argv) {
         printf("\nError: %s\n", error.c_str());
         return kExitGeneric;
     }
+    // Whoever may write the home could plant rings, settings or GnuPG's
+    // options (a gpg.conf with hidden recipients): nothing runs on it.
+    std::string openHome = home->openToOthers();
+    if (!openHome.empty()) {
+        fputs(signOnLine().c_str(), stderr);
+        printf("\nError: the PGP home cannot be used: %s.\n"
+               "Another user could choose its keys and settings. The home and its folders\n"
+               "gnupg and gnupg1 must be yours, not links, and writable by you alone\n"
+               "(chmod go-w).\n",
+               openHome.c_str());
+        return kExitKeyCheck; // the key rings' home failed its check
+    }
     // config.txt first, then the command line over it.
     CommandLine configured;
     ConfigFile config;

@@ -1,6 +1,7 @@
 #include "engine/io/home.h"
 
 #include "engine/io/naming.h"
+#include "engine/io/ownership.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -67,6 +68,26 @@ std::optional<PgpHome> PgpHome::open(std::string& error) {
         return std::nullopt;
     home.useRings(std::nullopt, std::nullopt);
     return home;
+}
+
+std::string PgpHome::openToOthers() const {
+    struct stat st;
+    // PGPPATH may name a link of the user's (or root's) to the home.
+    if (lstat(dir_.c_str(), &st) == 0 && S_ISLNK(st.st_mode) && !ownedByUser(st) && st.st_uid != 0)
+        return "'" + dir_ + "' is a link of another user's";
+    if (stat(dir_.c_str(), &st) != 0)
+        return "";
+    if (!ownedByUser(st))
+        return "'" + dir_ + "' is not yours";
+    if (othersMayWrite(st))
+        return "'" + dir_ + "' may be written by others";
+    for (const char* folder : {"gnupg", "gnupg1"}) {
+        std::string path = dir_ + "/" + folder;
+        std::string problem = privateFolderProblem(path);
+        if (!problem.empty())
+            return "'" + path + "' " + problem;
+    }
+    return "";
 }
 
 void PgpHome::useRings(const std::optional<std::string>& publicFile,

@@ -20,6 +20,11 @@ public:
     static std::optional<PgpHome> open(std::string& error);
 
     const std::string& dir() const { return dir_; }
+    // Why another user could choose the keys, rings or GnuPG's options of
+    // this home, as "'PATH' REASON" (GnuPG's check of its own home: the
+    // user's, closed to others, not a link elsewhere), for the home and its
+    // folders gnupg and gnupg1; empty when only the user controls them.
+    std::string openToOthers() const;
     // The public ring: the home's pubring.pgp, or the file PUBRING names.
     const std::string& publicRing() const { return publicRing_; }
     // The secret ring's file: the home's secring.pgp, or the file SECRING

@@ -1,6 +1,7 @@
 #include "engine/backend/gnupg1/options.h"
 
 #include "engine/backend/gpgoptions.h"
+#include "engine/io/ownership.h"
 
 #include <sys/stat.h>
 
@@ -12,15 +13,12 @@ std::string gnupg1Dir(const PgpHome& home) {
 
 bool gnupg1HomeExists(const std::string& dir) {
     struct stat st;
-    return stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    return lstat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode); // never through a link
 }
 
 bool prepareGnupg1Home(const std::string& dir, std::string& error) {
-    if (!makeDir(dir, error))
-        return false;
     // gpg1 keeps secret keys in secring.gpg here.
-    chmod(dir.c_str(), 0700);
-    return true;
+    return makePrivateFolder(dir, error);
 }
 
 Preamble gnupg1Preamble(const std::string& dir, const TrustThresholds& trust,

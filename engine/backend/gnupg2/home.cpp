@@ -1,5 +1,7 @@
 #include "engine/backend/gnupg2/home.h"
 
+#include "engine/io/ownership.h"
+
 #include <cstring>
 #include <fstream>
 #include <functional>
@@ -61,10 +63,8 @@ bool shortenForSockets(std::string& gnupg, std::string& error) {
 
 std::optional<std::string> prepareGnupgHome(const PgpHome& home, std::string& error) {
     std::string gnupg = home.dir() + "/gnupg";
-    if (!makeDir(gnupg, error))
+    if (!makePrivateFolder(gnupg, error))
         return std::nullopt;
-    // gpg warns about a home others can read; it holds our secret keys.
-    chmod(gnupg.c_str(), 0700);
     writeAgentConf(gnupg);
     if (!shortenForSockets(gnupg, error))
         return std::nullopt;

@@ -1,6 +1,7 @@
 #include "engine/io/files.h"
 
 #include "engine/io/naming.h"
+#include "engine/io/ownership.h"
 
 #include <cctype>
 #include <cerrno>
@@ -54,8 +55,8 @@ bool appendFile(const std::string& path, const std::string& data) {
     return static_cast<bool>(out.flush());
 }
 
-bool appendPrivateFile(const std::string& path, const std::string& data) {
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW, 0600);
+bool appendPrivateFile(const std::string& path, const std::string& data, std::string& refusal) {
+    int fd = openPrivateForAppend(path, refusal);
     if (fd < 0)
         return false;
     bool ok = writeFully(fd, data.data(), data.size()) && ::fsync(fd) == 0;

@@ -17,8 +17,11 @@ bool isReadableKind(const std::string& path);
 std::optional<std::string> readFile(const std::string& path);
 bool writeFile(const std::string& path, const std::string& data);
 bool appendFile(const std::string& path, const std::string& data);
-// Appends to `path`, made mode 0600 when new: for secret keys.
-bool appendPrivateFile(const std::string& path, const std::string& data);
+// Appends to `path` for secret keys: only to a regular file of the user's
+// with no other name, reached without a link, made mode 0600 (see
+// openPrivateForAppend); false with `refusal` set when it is not one, empty
+// when the writing failed.
+bool appendPrivateFile(const std::string& path, const std::string& data, std::string& refusal);
 
 // Copies what standard input holds, to its end, into a new file at `path`
 // (mode 0600); false when it cannot be read or written.

@@ -31,8 +31,13 @@ bool backUpSecretKey(Session& s, const KeyInfo& key) {
         return false;
     }
     std::string backup = backupName(s.home.secretRing());
-    if (!appendPrivateFile(backup, r.output)) {
-        s.say("\nCannot write '" + backup + "': the secret key is not removed.\n");
+    std::string refusal;
+    if (!appendPrivateFile(backup, r.output, refusal)) {
+        if (refusal.empty())
+            s.say("\nCannot write '" + backup + "': the secret key is not removed.\n");
+        else
+            s.say("\n'" + backup + "' is not a private file of yours (" + refusal +
+                  "):\nthe secret key is not copied into it, and is not removed.\n");
         return false;
     }
     s.say("\nA copy of the secret key is kept in '" + backup + "';\n\"pgp -ka " + backup +

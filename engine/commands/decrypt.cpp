@@ -20,6 +20,7 @@
 #include "engine/packets/inspect.h"
 #include "engine/packets/packets.h"
 
+#include <algorithm>
 #include <fstream>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -156,27 +157,56 @@ int showAndOfferSave(Session& s, Plain& p, const std::string& fallbackName) {
     return p.code;
 }
 
+// A name no earlier block of this run has written: the blocks of a saved
+// mail that carry one name each get a file of their own (NAME, NAME.2 ...).
+std::string unusedInThisRun(const Session& s, const std::string& name) {
+    auto taken = [&](const std::string& n) {
+        return std::find(s.plaintextsWritten.begin(), s.plaintextsWritten.end(), n) !=
+               s.plaintextsWritten.end();
+    };
+    if (name == "-" || !taken(name))
+        return name;
+    for (int n = 2;; ++n)
+        if (std::string next = name + "." + std::to_string(n); !taken(next))
+            return next;
+}
+
+// -p: the sender's name, reduced to a plain name that is not hidden; empty
+// when there is none to use.
+std::string senderFileName(const Session& s, const Plain& p) {
+    std::string sender = safeBaseName(p.embedded);
+    return s.settings.senderName && sender != "_CONSOLE" ? sender : "";
+}
+
 std::string chooseName(Session& s, const InputFile& in, const Plain& p) {
     if (s.settings.output)
         return *s.settings.output;
-    std::string sender = safeBaseName(p.embedded);
-    if (s.settings.senderName && !sender.empty())
-        return sender;
-    return plaintextName(s.inputName(in.name), p.embedded);
+    std::string sender = senderFileName(s, p);
+    return unusedInThisRun(s, sender.empty() ? plaintextName(s.inputName(in.name)) : sender);
 }
 
-bool nameFromSender(Session& s, const InputFile& in, const Plain& p) {
-    if (s.settings.output)
-        return false;
-    return (s.settings.senderName && !safeBaseName(p.embedded).empty()) ||
-           !hasPgpExtension(s.inputName(in.name));
+bool nameFromSender(Session& s, const InputFile&, const Plain& p) {
+    return !s.settings.output && !senderFileName(s, p).empty();
+}
+
+// Says so when -p found a name it will not use (a hidden one, or nothing
+// but a path); a name with control characters is not repeated.
+void noteRefusedSenderName(Session& s, const Plain& p) {
+    if (!s.settings.senderName || s.settings.output || p.embedded.empty() ||
+        !senderFileName(s, p).empty())
+        return;
+    bool printable = std::all_of(p.embedded.begin(), p.embedded.end(),
+                                 [](unsigned char c) { return c >= 0x20 && c != 0x7f; });
+    s.say("\nThe file name the sender gave" + (printable ? ", '" + p.embedded + "'," : "") +
+          " is not used: it is hidden or is no plain file name.\n");
 }
 
 // Puts the plaintext where it belongs (file, stdout or screen).
 int placePlaintext(Session& s, const InputFile& in, Plain& p, std::string* placed = nullptr) {
-    std::string name = chooseName(s, in, p);
     if (p.eyesOnly)
         return showEyesOnly(s, p);
+    noteRefusedSenderName(s, p);
+    std::string name = chooseName(s, in, p);
     if (s.settings.screenOnly)
         return showAndOfferSave(s, p, name);
     OutputFile out(s);
@@ -186,6 +216,7 @@ int placePlaintext(Session& s, const InputFile& in, Plain& p, std::string* place
     if (!out.publish())
         return kExitUnknownFile;
     out.announce(messages::kPlaintextFile);
+    s.plaintextsWritten.push_back(out.name());
     if (placed)
         *placed = out.name();
     return p.code;
@@ -282,11 +313,10 @@ int decryptKeepSignature(Session& s, const InputFile& in) {
     if (classify(result) == Content::SignedMessage)
         s.note("\nThis file has a signature, which will be left in place.\n");
     if (s.settings.screenOnly)
-        return showAndOfferSave(s, p, plaintextName(s.inputName(in.name), ""));
+        return showAndOfferSave(s, p, plaintextName(s.inputName(in.name)));
     OutputFile out(s);
     out.adopt(p.temp);
-    if (!out.choose(s.settings.output ? *s.settings.output
-                                      : plaintextName(s.inputName(in.name), "")))
+    if (!out.choose(s.settings.output ? *s.settings.output : plaintextName(s.inputName(in.name))))
         return kExitGeneric;
     if (!out.publish())
         return kExitUnknownFile;

@@ -47,16 +47,11 @@ std::string outputName(const std::string& input, OutputKind kind) {
     return stripPgpExtension(input) + ext;
 }
 
-std::string plaintextName(const std::string& input, const std::string& embedded) {
+std::string plaintextName(const std::string& input) {
     if (hasPgpExtension(input))
         return stripPgpExtension(input);
-    // Without a PGP extension the input's own name would be overwritten.
-    std::string fromSender = safeBaseName(embedded);
-    if (!fromSender.empty() && fromSender != baseName(input) && fromSender != "_CONSOLE") {
-        std::string dir = dirName(input);
-        return dir == "." && input.find('/') == std::string::npos ? fromSender
-                                                                  : dir + "/" + fromSender;
-    }
+    // Without a PGP extension the name would be the input's own: a name of
+    // its own beside it, never one the message chose.
     return input + ".out";
 }
 
@@ -85,7 +80,8 @@ std::string safeBaseName(const std::string& embedded) {
     for (unsigned char c : name)
         if (c < 0x20 || c == 0x7f)
             return "";
-    if (name == "." || name == "..")
+    // A hidden name (".profile", "..") could set up a program's start.
+    if (name.empty() || name[0] == '.')
         return "";
     return name;
 }

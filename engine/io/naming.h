@@ -18,9 +18,11 @@ std::string stripPgpExtension(const std::string& name);
 // letter.txt.pgp, letter.asc gives letter.pgp.
 std::string outputName(const std::string& input, OutputKind kind);
 
-// The name a decryption of `input` writes; `embedded` is the literal packet's
-// name, used when the input carries no PGP extension.
-std::string plaintextName(const std::string& input, const std::string& embedded);
+// The name a decryption of `input` writes: the input without its PGP
+// extension, or the input's name with ".out" added when it has none (a saved
+// mail "savedmail" gives "savedmail.out"). The name the message carries is
+// used only when asked for (-p), through safeBaseName.
+std::string plaintextName(const std::string& input);
 
 // An input named without a PGP extension is looked up as given, then with
 // .asc, .pgp and .sig added, in that order.
@@ -31,7 +33,8 @@ std::optional<std::string> findInput(const std::string& name,
 std::string withDefaultExtension(const std::string& name, const char* extension);
 
 // A sender's file name reduced to a plain name in the current directory, or
-// empty when nothing safe is left ("..", "/", control characters).
+// empty when nothing safe is left ("/", control characters, a name that
+// starts with a dot).
 std::string safeBaseName(const std::string& embedded);
 
 std::string baseName(const std::string& path);

@@ -15,20 +15,25 @@ TEST(Naming, OutputNamesAddOnlyPgpExtensions) {
 }
 
 TEST(Naming, PlaintextNames) {
-    EXPECT_EQ(plaintextName("letter.txt.pgp", "ignored"), "letter.txt");
-    EXPECT_EQ(plaintextName("LETTER.ASC", ""), "LETTER");
-    EXPECT_EQ(plaintextName("d/letter.sig", ""), "d/letter");
-    // Without a PGP extension the input must not be overwritten.
-    EXPECT_EQ(plaintextName("message", "orig.txt"), "orig.txt");
-    EXPECT_EQ(plaintextName("message", "message"), "message.out");
-    EXPECT_EQ(plaintextName("message", "_CONSOLE"), "message.out");
-    EXPECT_EQ(plaintextName("in/message", "../../etc/passwd"), "in/passwd");
+    EXPECT_EQ(plaintextName("letter.txt.pgp"), "letter.txt");
+    EXPECT_EQ(plaintextName("LETTER.ASC"), "LETTER");
+    EXPECT_EQ(plaintextName("d/letter.sig"), "d/letter");
+    // Without a PGP extension the input must not be overwritten, and the
+    // message does not choose the name.
+    EXPECT_EQ(plaintextName("message"), "message.out");
+    EXPECT_EQ(plaintextName("saved.txt"), "saved.txt.out");
+    EXPECT_EQ(plaintextName("in/message.2"), "in/message.2.out");
 }
 
 TEST(Naming, SafeBaseNameDropsDirectoriesAndControls) {
     EXPECT_EQ(safeBaseName("/etc/passwd"), "passwd");
     EXPECT_EQ(safeBaseName("C:\\DOCS\\LETTER.TXT"), "LETTER.TXT");
     EXPECT_EQ(safeBaseName(".."), "");
+    EXPECT_EQ(safeBaseName("../escaped.txt"), "escaped.txt");
+    // Hidden names are never taken from a message.
+    EXPECT_EQ(safeBaseName(".profile"), "");
+    EXPECT_EQ(safeBaseName("x/.bashrc"), "");
+    EXPECT_EQ(safeBaseName(""), "");
     EXPECT_EQ(safeBaseName("a\nb"), "");
     EXPECT_EQ(safeBaseName("brief für dich.txt"), "brief für dich.txt");
 }

@@ -157,12 +157,16 @@ int showAndOfferSave(Session& s, Plain& p, const std::string& fallbackName) {
     return p.code;
 }
 
-// A name no earlier block of this run has written: the blocks of a saved
-// mail that carry one name each get a file of their own (NAME, NAME.2 ...).
+// A name that reaches neither the input nor what an earlier block of this
+// run wrote: the blocks of a saved mail that carry one name each get a file
+// of their own (NAME, NAME.2 ...), and the input stays as it is.
 std::string unusedInThisRun(const Session& s, const std::string& name) {
-    auto taken = [&](const std::string& n) {
-        return std::find(s.plaintextsWritten.begin(), s.plaintextsWritten.end(), n) !=
-               s.plaintextsWritten.end();
+    auto taken = [&](const std::string& candidate) {
+        auto id = fileId(candidate);
+        for (const auto& used : s.namesTaken)
+            if (used == candidate || (id && fileId(used) == id))
+                return true;
+        return false;
     };
     if (name == "-" || !taken(name))
         return name;
@@ -216,7 +220,7 @@ int placePlaintext(Session& s, const InputFile& in, Plain& p, std::string* place
     if (!out.publish())
         return kExitUnknownFile;
     out.announce(messages::kPlaintextFile);
-    s.plaintextsWritten.push_back(out.name());
+    s.namesTaken.push_back(out.name());
     if (placed)
         *placed = out.name();
     return p.code;
@@ -471,6 +475,7 @@ int runDecrypt(Session& s) {
         return status;
     // A pipe's copy is known by the pipe's name; standard input's by its own.
     std::string name = s.settings.filter ? *path : s.inputName(*path);
+    s.namesTaken.push_back(*path);
     // Only a text of armour is read whole, and only when it is a message in
     // parts or holds several blocks; anything else streams from the file.
     if (!armorNeedsTakingApart(*path))

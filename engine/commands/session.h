@@ -36,7 +36,9 @@ struct Session {
     bool pgp2NoticeGiven = false;
     std::string standardInput = {};          // filter mode: a private copy of what came in
     std::vector<InputCopy> inputCopies = {}; // of pipes and devices named as inputs
-    std::vector<std::string> plaintextsWritten = {}; // by the blocks read so far
+    // What a reading must not write over: its input, and the plaintexts of
+    // the blocks read so far.
+    std::vector<std::string> namesTaken = {};
 
     // The input as the user knows it: "stdin" in filter mode, a pipe's own
     // name for its copy.

@@ -184,6 +184,17 @@ TEST_F(EngineTest, APgpHomeOthersControlIsRefused) {
         rmdir(evil.c_str());
         EXPECT_EQ(pgp({"-kv", "alice"}).code, 0) << c.what;
     }
+    // PGPPATH may be a link, but not another user's.
+    const std::string link = root + "/homelink";
+    ASSERT_EQ(symlink(home.c_str(), link.c_str()), 0);
+    Options viaLink;
+    viaLink.env["PGPPATH"] = link;
+    EXPECT_EQ(pgp({"-kv", "alice"}, viaLink).code, 0);
+    ASSERT_EQ(lchown(link.c_str(), kOtherUser, kOtherUser), 0);
+    Result foreignLink = pgp({"-kv", "alice"}, viaLink);
+    EXPECT_EQ(foreignLink.code, 17);
+    EXPECT_NE(foreignLink.out.find("'" + link + "' is a link of another user's"), std::string::npos)
+        << foreignLink.out;
     // The engine's own folders, readable by others, are closed again.
     ASSERT_EQ(chmod((home + "/gnupg").c_str(), 0755), 0);
     EXPECT_EQ(pgp({"-kv", "alice"}).code, 0);
@@ -293,4 +304,15 @@ TEST_F(EngineTest, AMessageDoesNotChooseWhereItIsWritten) {
     EXPECT_EQ(readAll(p + "/t.txt.2"), blocks[2].second);
     EXPECT_EQ(readAll(p + "/escaped.txt"), blocks[3].second);
     EXPECT_FALSE(fileExists(root + "/escaped.txt"));
+    // Nor is the input itself written over by the name it carries.
+    const std::string own = root + "/own";
+    writeAll(own, "own\n");
+    ASSERT_EQ(senderGpg(senderHome, {"-e", "-a", "-r", "alice", "--set-filename", "ownmail", "-o",
+                                     p + "/ownmail", own}),
+              0);
+    const std::string message = readAll(p + "/ownmail");
+    Result self = pgp({"-p", "ownmail", "+force"}, withPass(kAlicePass));
+    EXPECT_EQ(self.code, 0) << self.all();
+    EXPECT_EQ(readAll(p + "/ownmail"), message);
+    EXPECT_EQ(readAll(p + "/ownmail.2"), "own\n");
 }

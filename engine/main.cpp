@@ -162,6 +162,8 @@ int main(int argc, char** argv) {
                     settings.filter || settings.outputToStdout() ? stderr : stdout, settings.batch);
     if (!given.problem.empty())
         console.say("\n" + given.problem + "\n");
+    if (given.refused)
+        return kExitBadArguments;
     Passphrases passphrases(console, std::move(given));
     Gnupg2Backend backend(gpgProgram, *home, *gnupgDir, settings.trust, settings.style,
                           passphrases);

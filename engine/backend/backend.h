@@ -53,7 +53,7 @@ struct EncryptRequest {
 struct ConventionalRequest {
     std::string input;
     std::string output;
-    std::string passphrase;
+    SecretText passphrase;
     bool armor = false;
     bool text = false;
     bool eyesOnly = false;
@@ -102,7 +102,7 @@ public:
 
     // Keys.
     virtual KeyGeneration generateKey(const std::string& userId, int bits,
-                                      const std::string& passphrase) = 0;
+                                      const SecretText& passphrase) = 0;
     virtual GpgResult importKeys(const std::string& file, const Ring& ring) = 0;
     // The key in OpenPGP's form, in the result's output; the secret key
     // from the Secret ring.
@@ -126,7 +126,7 @@ public:
                                        const std::string& userId) = 0;
     // Asks for the current pass phrase when the key has one.
     virtual GpgResult changePassphrase(const std::string& fingerprint,
-                                       const std::string& fresh) = 0;
+                                       const SecretText& fresh) = 0;
     // Brings in the key's compromise certificate; nullopt when none could be made.
     virtual std::optional<GpgResult> revoke(const std::string& fingerprint) = 0;
     virtual GpgResult setDisabled(const std::string& fingerprint, bool disabled) = 0;

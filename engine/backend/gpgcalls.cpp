@@ -152,7 +152,7 @@ GpgCall revocationCall(const std::string& fingerprint) {
     GpgCall call;
     call.captureOutput = true;
     call.args = {"--armor", "--gen-revoke", "--", fingerprint};
-    call.onPrompt = [](const StatusLine& q, const StatusLog&) -> std::optional<std::string> {
+    call.onPrompt = [](const StatusLine& q, const StatusLog&) -> std::optional<SecretText> {
         std::string name = questionName(q);
         if (name == "ask_revocation_reason.code")
             return std::string("1"); // key compromised, as PGP's certificate said
@@ -172,7 +172,7 @@ GpgCall editKeyCall(const std::string& fingerprint, std::function<std::string()>
     // Once "save" is given, a further prompt goes unanswered: nothing is saved twice.
     auto saved = std::make_shared<bool>(false);
     call.onPrompt = [saved, next = std::move(next), others = std::move(others)](
-                        const StatusLine& q, const StatusLog& log) -> std::optional<std::string> {
+                        const StatusLine& q, const StatusLog& log) -> std::optional<SecretText> {
         if (q.keyword == "GET_LINE" && questionName(q) == "keyedit.prompt") {
             if (*saved)
                 return std::nullopt;

@@ -55,7 +55,7 @@ void keepOnExec(int fd) {
     fcntl(fd, F_SETFD, 0);
 }
 
-void writeAll(int fd, const std::string& data) {
+void writeAll(int fd, std::string_view data) {
     writeFully(fd, data.data(), data.size());
 }
 
@@ -107,10 +107,6 @@ void traceArgv(const std::vector<std::string>& argv) {
         return;
     writeAll(fd, line);
     ::close(fd);
-}
-
-GpgCall::~GpgCall() {
-    wipe(passphrase);
 }
 
 Gpg::Gpg(std::string program, Preamble preamble, bool showMessages)
@@ -192,7 +188,7 @@ GpgResult Gpg::run(const GpgCall& call) const {
     Pipe::closeFd(command.r);
     Pipe::closeFd(pass.r);
     if (call.passphrase) {
-        writeAll(pass.w, *call.passphrase);
+        writeAll(pass.w, call.passphrase->view());
         writeAll(pass.w, "\n");
         Pipe::closeFd(pass.w);
     }
@@ -269,12 +265,12 @@ GpgResult Gpg::run(const GpgCall& call) const {
                     result.log.add(line);
                     if (!isQuestion(line.keyword) || command.w < 0)
                         return;
-                    std::optional<std::string> answer;
+                    std::optional<SecretText> answer;
                     if (call.onPrompt)
                         answer = call.onPrompt(line, result.log);
                     if (answer) {
                         // An answer may be a pass phrase: none stays behind.
-                        writeAll(command.w, *answer);
+                        writeAll(command.w, answer->view());
                         writeAll(command.w, "\n");
                         wipe(answer);
                     } else

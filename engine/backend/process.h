@@ -6,6 +6,7 @@
 #pragma once
 
 #include "engine/backend/status.h"
+#include "engine/io/secret.h"
 
 #include <functional>
 #include <optional>
@@ -15,20 +16,19 @@
 namespace pgpengine {
 
 // Answers one GET_BOOL / GET_LINE / GET_HIDDEN question of gpg; nullopt
-// closes the answer pipe, which makes gpg give up.
+// closes the answer pipe, which makes gpg give up. Any answer may be a pass
+// phrase, so every one is held as a SecretText.
 using PromptHandler =
-    std::function<std::optional<std::string>(const StatusLine& question, const StatusLog& soFar)>;
+    std::function<std::optional<SecretText>(const StatusLine& question, const StatusLog& soFar)>;
 
 struct GpgCall {
     std::vector<std::string> args; // gpg's options and operands
     bool batch = true;
-    std::optional<std::string> passphrase; // handed over on --passphrase-fd
+    std::optional<SecretText> passphrase; // handed over on --passphrase-fd
     PromptHandler onPrompt;                // enables --command-fd
     std::optional<std::string> input;      // fed to gpg's standard input
     bool captureOutput = false;            // keep gpg's standard output
     int outputFd = -1;                     // or pass this descriptor as its stdout
-
-    ~GpgCall(); // the pass phrase of every copy is wiped
 };
 
 struct GpgResult {

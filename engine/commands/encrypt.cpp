@@ -258,12 +258,11 @@ int runConventional(Session& s) {
     request.input = p.input;
     request.output = out.temporary();
     request.passphrase = std::move(*pass);
-    wipe(pass);
     request.armor = p.armor;
     request.text = p.text;
     request.eyesOnly = p.eyesOnly;
     GpgResult r = s.backend.encryptConventional(request);
-    wipe(request.passphrase);
+    request.passphrase.clear();
     if (!gpgStarted(s, r) || r.exitStatus != 0) {
         s.say("\nEncryption error.\n");
         reportGpgFailure(s, r);

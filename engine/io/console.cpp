@@ -85,7 +85,7 @@ std::optional<std::string> Console::ask(const std::string& prompt) {
     return readLine();
 }
 
-std::optional<std::string> Console::askHidden(const std::string& prompt) {
+std::optional<SecretText> Console::askHidden(const std::string& prompt) {
     if (batch_)
         return std::nullopt;
     guardSecrets();
@@ -101,12 +101,17 @@ std::optional<std::string> Console::askHidden(const std::string& prompt) {
         tcsetattr(in_, TCSANOW, &t);
     }
     say(prompt);
-    std::optional<std::string> line = readLine();
+    SecretLine line = in_ >= 0 ? readSecretLine(in_) : SecretLine{};
     if (tty)
         restoreTerminal();
     else
         say("\n");
-    return line;
+    if (line.kind == SecretLine::TooLong)
+        say("\nError: a pass phrase may have at most " + std::to_string(kMaxPassphraseLength) +
+            " characters.\n");
+    if (line.kind != SecretLine::Line)
+        return std::nullopt;
+    return std::move(line.text);
 }
 
 } // namespace pgpengine

@@ -3,6 +3,8 @@
 // terminal, so that scripts and tests can answer as a user would.
 #pragma once
 
+#include "engine/io/secret.h"
+
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -32,8 +34,9 @@ public:
     bool confirm(const std::string& question, bool defaultYes);
     // A line of text; nullopt at end of input or in batch mode.
     std::optional<std::string> ask(const std::string& prompt);
-    // A line typed without echo (pass phrases).
-    std::optional<std::string> askHidden(const std::string& prompt);
+    // A line typed without echo (pass phrases), in locked memory; nullopt
+    // also for a line longer than kMaxPassphraseLength, which is said.
+    std::optional<SecretText> askHidden(const std::string& prompt);
 
 private:
     std::optional<std::string> readLine();

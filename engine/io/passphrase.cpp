@@ -1,7 +1,5 @@
 #include "engine/io/passphrase.h"
 
-#include "engine/io/secret.h"
-
 #include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
@@ -22,30 +20,9 @@ std::optional<int> descriptorNumber(const char* text) {
     return static_cast<int>(n);
 }
 
-// The first line of `fd`, read a byte at a time: nothing after the line end
-// is consumed. nullopt when the descriptor is closed or empty.
-std::optional<std::string> firstLine(int fd) {
-    guardSecrets();
-    std::string line;
-    line.reserve(1024); // no copies left behind by growing
-    bool any = false;
-    for (;;) {
-        char c;
-        ssize_t n = ::read(fd, &c, 1);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        any = true;
-        if (c == '\n')
-            break;
-        line += c;
-    }
-    if (!any)
-        return std::nullopt;
-    if (!line.empty() && line.back() == '\r')
-        line.pop_back();
-    return line;
+std::string tooLongProblem(const std::string& source) {
+    return source + " holds more than " + std::to_string(kMaxPassphraseLength) +
+           " characters, more than a pass phrase may have: nothing was done.";
 }
 
 } // namespace
@@ -53,35 +30,41 @@ std::optional<std::string> firstLine(int fd) {
 GivenPassphrases takeGivenPassphrases() {
     GivenPassphrases given;
     if (const char* fdText = getenv("PGPPASSFD")) {
+        const std::string name = std::string("PGPPASSFD=") + fdText;
         auto fd = descriptorNumber(fdText);
+        SecretLine line;
         if (fd) {
-            given.fromDescriptor = firstLine(*fd);
+            line = readSecretLine(*fd);
             // What follows the line is not for the programs we start.
             if (*fd > 2)
                 fcntl(*fd, F_SETFD, FD_CLOEXEC);
         }
-        if (!given.fromDescriptor)
-            given.problem = std::string("PGPPASSFD=") + fdText +
-                            ": no pass phrase could be read from that descriptor.";
+        if (line.kind == SecretLine::Line)
+            given.fromDescriptor = std::move(line.text);
+        else if (line.kind == SecretLine::TooLong) {
+            given.problem = tooLongProblem(name + ": the first line of that descriptor");
+            given.refused = true;
+        } else
+            given.problem = name + ": no pass phrase could be read from that descriptor.";
     }
-    given.fromEnvironment = takeFromEnvironment("PGPPASS");
+    bool tooLong = false;
+    given.fromEnvironment = takeFromEnvironment("PGPPASS", &tooLong);
+    if (tooLong) {
+        wipe(given.fromEnvironment);
+        if (!given.refused)
+            given.problem = tooLongProblem("PGPPASS");
+        given.refused = true;
+    }
     unsetenv("PGPPASSFD");
     return given;
 }
 
 Passphrases::Passphrases(Console& console, GivenPassphrases&& given)
-    : console_(console), given_(std::move(given)) {
-    // A short string moves by copying: what the source kept goes too.
-    wipe(given.fromDescriptor);
-    wipe(given.fromEnvironment);
-}
+    : console_(console), given_(std::move(given)) {}
 
-Passphrases::~Passphrases() {
-    wipe(given_.fromDescriptor);
-    wipe(given_.fromEnvironment);
-}
+Passphrases::~Passphrases() = default;
 
-const std::optional<std::string>& Passphrases::givenForSecretKey() const {
+const std::optional<SecretText>& Passphrases::givenForSecretKey() const {
     return given_.fromDescriptor ? given_.fromDescriptor : given_.fromEnvironment;
 }
 
@@ -91,7 +74,7 @@ int Passphrases::maxTries() const {
     return typed + (given ? 1 : 0) + (typed == 0 && !given ? 1 : 0);
 }
 
-std::optional<std::string> Passphrases::answer(const PassphraseRequest& request) {
+std::optional<SecretText> Passphrases::answer(const PassphraseRequest& request) {
     const std::string& userId = request.userId;
     if (request.conventional)
         return askConventional();
@@ -116,7 +99,7 @@ void Passphrases::rejected() {
     console_.say(kBadPassphraseMessage);
 }
 
-std::optional<std::string> Passphrases::askConventional() {
+std::optional<SecretText> Passphrases::askConventional() {
     if (given_.fromDescriptor && try_ == 0)
         return given_.fromDescriptor;
     if (console_.batch())
@@ -125,13 +108,13 @@ std::optional<std::string> Passphrases::askConventional() {
     return console_.askHidden("Enter pass phrase: ");
 }
 
-std::optional<std::string> Passphrases::forConventionalEncryption(const std::string& intro) {
+std::optional<SecretText> Passphrases::forConventionalEncryption(const std::string& intro) {
     if (given_.fromDescriptor)
         return given_.fromDescriptor;
     return askNew(intro);
 }
 
-std::optional<std::string> Passphrases::askNew(const std::string& intro) {
+std::optional<SecretText> Passphrases::askNew(const std::string& intro) {
     if (console_.batch())
         return std::nullopt;
     console_.say(intro);

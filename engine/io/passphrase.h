@@ -1,10 +1,11 @@
 // Pass phrases: PGPPASSFD (the first line of a descriptor) and PGPPASS unlock
 // secret keys, PGPPASSFD also conventional encryption and decryption;
 // otherwise the user types them without echo. They travel to gpg only
-// through pipes and are never stored.
+// through pipes and are never stored; in memory they are SecretTexts.
 #pragma once
 
 #include "engine/io/console.h"
+#include "engine/io/secret.h"
 
 #include <optional>
 #include <string>
@@ -23,9 +24,10 @@ struct PassphraseRequest {
 
 // The pass phrases a run was handed before it began.
 struct GivenPassphrases {
-    std::optional<std::string> fromDescriptor;  // PGPPASSFD=n: the first line of n
-    std::optional<std::string> fromEnvironment; // PGPPASS
-    std::string problem;                        // why PGPPASSFD gave nothing, when it was set
+    std::optional<SecretText> fromDescriptor;  // PGPPASSFD=n: the first line of n
+    std::optional<SecretText> fromEnvironment; // PGPPASS
+    std::string problem; // why PGPPASSFD gave nothing, when it was set
+    bool refused = false; // a pass phrase was too long: the run must not go on
 };
 
 // Reads PGPPASSFD's descriptor (up to its first line end only, so that data
@@ -47,7 +49,7 @@ public:
     int maxTries() const;
 
     // The answer to a request for a pass phrase.
-    std::optional<std::string> answer(const PassphraseRequest& request);
+    std::optional<SecretText> answer(const PassphraseRequest& request);
     // Says that the pass phrase just given was wrong.
     void rejected();
     // From now on a secret key's pass phrase, once typed, answers the first
@@ -59,24 +61,24 @@ public:
     bool anyRejected() const { return rejections_ > 0; }
 
     // A new pass phrase, typed twice; nullopt in batch mode or when given up.
-    std::optional<std::string> askNew(const std::string& intro);
+    std::optional<SecretText> askNew(const std::string& intro);
     // The pass phrase to encrypt a file with: PGPPASSFD's, else typed twice
     // (PGPPASS is not used).
-    std::optional<std::string> forConventionalEncryption(const std::string& intro);
+    std::optional<SecretText> forConventionalEncryption(const std::string& intro);
     // A conventional pass phrase for decryption: PGPPASSFD's on the first
     // try, else typed (PGPPASS is not used).
-    std::optional<std::string> askConventional();
+    std::optional<SecretText> askConventional();
 
 private:
     // What the first try offers for a secret key: PGPPASSFD's, else PGPPASS.
-    const std::optional<std::string>& givenForSecretKey() const;
+    const std::optional<SecretText>& givenForSecretKey() const;
 
     Console& console_;
     GivenPassphrases given_;
     int try_ = 0;
     int rejections_ = 0;
     bool reuse_ = false;
-    std::optional<std::string> typed_; // the last typed, when reuse_
+    std::optional<SecretText> typed_; // the last typed, when reuse_
 };
 
 } // namespace pgpengine

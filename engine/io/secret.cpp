@@ -1,9 +1,13 @@
 #include "engine/io/secret.h"
 
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <sys/mman.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 namespace pgpengine {
 namespace {
@@ -58,7 +62,148 @@ void clearVectorRegisters() {
 #endif
 }
 
+// The bytes a SecretText maps: whole pages, at least kMaxPassphraseLength.
+std::size_t mappedSize() {
+    static const std::size_t size = [] {
+        long page = sysconf(_SC_PAGESIZE);
+        std::size_t p = page > 0 ? static_cast<std::size_t>(page) : 4096;
+        return (kMaxPassphraseLength + p - 1) / p * p;
+    }();
+    return size;
+}
+
+void warnUnlockedOnce() {
+    static bool warned = false;
+    if (warned)
+        return;
+    warned = true;
+    fputs("pgp: Warning: the pass phrase cannot be locked in memory (RLIMIT_MEMLOCK is too "
+          "low): it may be written to swap.\n",
+          stderr);
+}
+
+// One byte of `fd`; false at its end or on an error.
+bool readByte(int fd, char& c) {
+    for (;;) {
+        ssize_t n = ::read(fd, &c, 1);
+        if (n < 0 && errno == EINTR)
+            continue;
+        return n == 1;
+    }
+}
+
 } // namespace
+
+SecretLine readSecretLine(int fd) {
+    SecretLine line;
+    bool any = false;
+    bool carriageReturn = false; // held back: only a line end may follow it
+    char c;
+    while (readByte(fd, c)) {
+        any = true;
+        if (c == '\n')
+            break;
+        if (carriageReturn && !line.text.push_back('\r')) {
+            line.kind = SecretLine::TooLong;
+            line.text.clear();
+            return line;
+        }
+        carriageReturn = c == '\r';
+        if (!carriageReturn && !line.text.push_back(c)) {
+            line.kind = SecretLine::TooLong;
+            line.text.clear();
+            return line;
+        }
+    }
+    // A carriage return before the end belongs to the line end.
+    line.kind = any ? SecretLine::Line : SecretLine::Nothing;
+    return line;
+}
+
+SecretText::SecretText(std::string_view text) {
+    for (char c : text.substr(0, kMaxPassphraseLength))
+        push_back(c);
+}
+
+SecretText::SecretText(const SecretText& other) : SecretText(other.view()) {}
+
+SecretText& SecretText::operator=(const SecretText& other) {
+    if (this != &other) {
+        clear();
+        for (char c : other.view())
+            push_back(c);
+    }
+    return *this;
+}
+
+SecretText::SecretText(SecretText&& other) noexcept
+    : pages_(other.pages_), size_(other.size_), locked_(other.locked_) {
+    other.pages_ = nullptr;
+    other.size_ = 0;
+}
+
+SecretText& SecretText::operator=(SecretText&& other) noexcept {
+    if (this != &other) {
+        clear();
+        pages_ = other.pages_;
+        size_ = other.size_;
+        locked_ = other.locked_;
+        other.pages_ = nullptr;
+        other.size_ = 0;
+    }
+    return *this;
+}
+
+SecretText::~SecretText() {
+    clear();
+}
+
+bool SecretText::map() {
+    guardSecrets();
+    void* p = mmap(nullptr, mappedSize(), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS,
+                   -1, 0);
+    if (p == MAP_FAILED)
+        return false;
+    pages_ = static_cast<char*>(p);
+    madvise(pages_, mappedSize(), MADV_DONTDUMP);
+    locked_ = mlock(pages_, mappedSize()) == 0;
+    if (!locked_)
+        warnUnlockedOnce();
+    return true;
+}
+
+bool SecretText::push_back(char c) {
+    if (size_ >= kMaxPassphraseLength || (!pages_ && !map()))
+        return false;
+    pages_[size_++] = c;
+    return true;
+}
+
+void SecretText::pop_back() {
+    if (size_ > 0)
+        pages_[--size_] = '\0';
+}
+
+void SecretText::clear() {
+    if (!pages_)
+        return;
+    explicit_bzero(pages_, mappedSize());
+    if (locked_)
+        munlock(pages_, mappedSize());
+    munmap(pages_, mappedSize());
+    pages_ = nullptr;
+    size_ = 0;
+    locked_ = false;
+    clearVectorRegisters();
+}
+
+void wipe(SecretText& text) {
+    text.clear();
+}
+
+void wipe(std::optional<SecretText>& text) {
+    text.reset();
+}
 
 void wipe(std::string& text) {
     // Filling up to the capacity reaches every byte the buffer ever held
@@ -88,15 +233,16 @@ void guardSecrets() {
     }
 }
 
-std::optional<std::string> takeFromEnvironment(const char* name) {
+std::optional<SecretText> takeFromEnvironment(const char* name, bool* tooLong) {
     char* value = getenv(name);
     if (!value)
         return std::nullopt;
     guardSecrets();
-    std::optional<std::string> taken;
-    taken.emplace().reserve(std::strlen(value));
-    taken->assign(value);
-    explicit_bzero(value, std::strlen(value));
+    std::size_t length = std::strlen(value);
+    if (tooLong)
+        *tooLong = length > kMaxPassphraseLength;
+    std::optional<SecretText> taken(std::in_place, std::string_view(value, length));
+    explicit_bzero(value, length);
     unsetenv(name);
     clearVectorRegisters();
     return taken;

@@ -187,7 +187,7 @@ GpgResult Gnupg1Backend::verifyDetached(const std::string& signature, const std:
     return gpg().run(verifyDetachedCall(signature, data));
 }
 
-KeyGeneration Gnupg1Backend::generateKey(const std::string&, int, const std::string&) {
+KeyGeneration Gnupg1Backend::generateKey(const std::string&, int, const SecretText&) {
     // GnuPG 1.4 makes no version-3 keys: PGP 2.x keys are only brought in.
     KeyGeneration none;
     none.primary = refused("key generation failed: GnuPG 1.4 makes no PGP 2.x keys");
@@ -241,7 +241,7 @@ GpgResult Gnupg1Backend::editKey(const std::string& fingerprint,
                                  const std::vector<std::string>& options) {
     PromptHandler others = answer;
     if (!others)
-        others = [](const StatusLine& q, const StatusLog&) -> std::optional<std::string> {
+        others = [](const StatusLine& q, const StatusLog&) -> std::optional<SecretText> {
             if (q.keyword == "GET_BOOL")
                 return std::string("y");
             return std::nullopt;
@@ -261,7 +261,7 @@ GpgResult Gnupg1Backend::removeSignatures(const Ring&, const KeyInfo& key,
     SignatureRemoval removal(remove);
     return editKey(
         key.fingerprint, [&]() { return removal.nextCommand(); },
-        [&](const StatusLine& q, const StatusLog&) -> std::optional<std::string> {
+        [&](const StatusLine& q, const StatusLog&) -> std::optional<SecretText> {
             if (q.keyword != "GET_BOOL")
                 return std::nullopt;
             return std::string(removal.removes(questionName(q)) ? "y" : "n");
@@ -272,7 +272,7 @@ GpgResult Gnupg1Backend::addUserId(const std::string& fingerprint, const std::st
     std::string name, email;
     splitUserId(userId, name, email);
     return editKey(fingerprint, inTurn({"adduid"}),
-                   [&](const StatusLine& q, const StatusLog&) -> std::optional<std::string> {
+                   [&](const StatusLine& q, const StatusLog&) -> std::optional<SecretText> {
                        std::string asked = questionName(q);
                        if (asked == "keygen.name")
                            return name;
@@ -300,7 +300,7 @@ GpgResult Gnupg1Backend::setPrimaryUserId(const std::string& fingerprint,
 }
 
 GpgResult Gnupg1Backend::changePassphrase(const std::string& fingerprint,
-                                          const std::string& fresh) {
+                                          const SecretText& fresh) {
     // The new protection as PGP 2.x reads it: IDEA under the plain MD5 of
     // the pass phrase. 1.4 asks for the current one first (for a protected
     // key), then, after NEED_PASSPHRASE_SYM, for the new one; both are
@@ -309,7 +309,7 @@ GpgResult Gnupg1Backend::changePassphrase(const std::string& fingerprint,
     call.args = {"--s2k-mode", "0",  "--s2k-cipher-algo", "IDEA", "--s2k-digest-algo", "MD5",
                  "--edit-key", "--", fingerprint};
     int prompts = 0;
-    call.onPrompt = [&](const StatusLine& q, const StatusLog& log) -> std::optional<std::string> {
+    call.onPrompt = [&](const StatusLine& q, const StatusLog& log) -> std::optional<SecretText> {
         if (q.keyword == "GET_LINE" && questionName(q) == "keyedit.prompt") {
             const char* step[] = {"passwd", "save"};
             if (prompts >= 2)
@@ -352,7 +352,7 @@ GpgResult Gnupg1Backend::setDisabled(const std::string& fingerprint, bool disabl
 GpgResult Gnupg1Backend::certify(const std::string& signer, const std::string& fingerprint) {
     // A PGP 2.x key certifies as PGP 2.x did: a version-3 signature, MD5.
     return editKey(fingerprint, inTurn({"sign"}),
-                   [](const StatusLine& q, const StatusLog&) -> std::optional<std::string> {
+                   [](const StatusLine& q, const StatusLog&) -> std::optional<SecretText> {
                        if (q.keyword == "GET_BOOL")
                            return std::string("y");
                        if (questionName(q) == "sign_uid.class")

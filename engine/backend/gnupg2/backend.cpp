@@ -90,7 +90,7 @@ GpgResult Gnupg2Backend::verifyDetached(const std::string& signature, const std:
 }
 
 KeyGeneration Gnupg2Backend::generateKey(const std::string& userId, int bits,
-                                         const std::string& passphrase) {
+                                         const SecretText& passphrase) {
     KeyGeneration made;
     std::string algo = "rsa" + std::to_string(bits);
     GpgCall primary;
@@ -151,7 +151,7 @@ GpgResult Gnupg2Backend::editKey(const Gpg& gpg, const std::string& fingerprint,
                                  const std::function<bool(const std::string& question)>& answer) {
     return unlocking(
         gpg, editKeyCall(fingerprint, next,
-                         [&](const StatusLine& q, const StatusLog&) -> std::optional<std::string> {
+                         [&](const StatusLine& q, const StatusLog&) -> std::optional<SecretText> {
                              if (q.keyword == "GET_BOOL")
                                  return std::string(answer(questionName(q)) ? "y" : "n");
                              return std::nullopt;
@@ -186,7 +186,7 @@ GpgResult Gnupg2Backend::setPrimaryUserId(const std::string& fingerprint,
 }
 
 GpgResult Gnupg2Backend::changePassphrase(const std::string& fingerprint,
-                                          const std::string& fresh) {
+                                          const SecretText& fresh) {
     // gpg --passwd asks for the current pass phrase first (only when the
     // agent keeps the key under one), then the new one for each part of the key.
     GpgCall grips;
@@ -196,7 +196,7 @@ GpgResult Gnupg2Backend::changePassphrase(const std::string& fingerprint,
     int asked = protectedKey ? 0 : 1;
     GpgCall call;
     call.args = {"--passwd", "--", fingerprint};
-    call.onPrompt = [&](const StatusLine& q, const StatusLog& log) -> std::optional<std::string> {
+    call.onPrompt = [&](const StatusLine& q, const StatusLog& log) -> std::optional<SecretText> {
         if (q.keyword != "GET_HIDDEN")
             return std::nullopt;
         return asked++ == 0 ? passphrases_.answer(passphraseRequest(log)) : fresh;

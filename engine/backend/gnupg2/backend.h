@@ -27,7 +27,7 @@ public:
                       bool keepSignature) override;
     GpgResult verifyDetached(const std::string& signature, const std::string& data) override;
     KeyGeneration generateKey(const std::string& userId, int bits,
-                              const std::string& passphrase) override;
+                              const SecretText& passphrase) override;
     GpgResult importKeys(const std::string& file, const Ring& ring) override;
     GpgResult exportKey(const Ring& ring, const std::string& fingerprint, bool armor) override;
     bool setOwnerTrust(const std::string& fingerprint, OwnerTrust trust) override;
@@ -41,7 +41,7 @@ public:
                                const std::vector<std::vector<bool>>& remove) override;
     GpgResult addUserId(const std::string& fingerprint, const std::string& userId) override;
     GpgResult setPrimaryUserId(const std::string& fingerprint, const std::string& userId) override;
-    GpgResult changePassphrase(const std::string& fingerprint, const std::string& fresh) override;
+    GpgResult changePassphrase(const std::string& fingerprint, const SecretText& fresh) override;
     std::optional<GpgResult> revoke(const std::string& fingerprint) override;
     GpgResult setDisabled(const std::string& fingerprint, bool disabled) override;
     GpgResult certify(const std::string& signer, const std::string& fingerprint) override;

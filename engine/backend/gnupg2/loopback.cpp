@@ -47,7 +47,7 @@ GpgResult runUnlocking(const Gpg& gpg, GpgCall call, Passphrases& passphrases) {
         PromptHandler outer = call.onPrompt;
         GpgCall attempt = call;
         attempt.onPrompt = [&](const StatusLine& q,
-                               const StatusLog& log) -> std::optional<std::string> {
+                               const StatusLog& log) -> std::optional<SecretText> {
             if (q.keyword == "GET_HIDDEN" && !q.args.empty() && q.args[0] == "passphrase.enter") {
                 if (askedAgainAfterWrongOne(log))
                     return std::nullopt;

@@ -11,13 +11,15 @@
 
 namespace pgpengine {
 
-// The longest pass phrase taken, in bytes. GnuPG reads up to its secure
-// memory (32 KB); a page holds every phrase a person types, and the few
-// copies a run holds at once fit the smallest RLIMIT_MEMLOCK (64 KB).
-inline constexpr std::size_t kMaxPassphraseLength = 2048;
+// The longest pass phrase taken, in bytes: the longest GnuPG 2.2's agent
+// takes, which unlocks every secret key and decrypts every conventionally
+// encrypted file. A longer one would still encrypt (-c hands it to gpg
+// directly), making a file that could never be decrypted again.
+inline constexpr std::size_t kMaxPassphraseLength = 255;
 
 // A pass phrase (or anything written where one may go) in locked memory of a
-// fixed size, so that it never moves: a copy gets pages of its own, a move
+// fixed size (a page: the few copies a run holds at once fit the smallest
+// RLIMIT_MEMLOCK, 64 KB), so that it never moves: a copy gets pages of its own, a move
 // takes them over. The pages are mapped on the first byte written. Where the
 // system refuses to lock them (RLIMIT_MEMLOCK), standard error says so once
 // and the text is kept anyway.

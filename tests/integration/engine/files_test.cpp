@@ -9,8 +9,10 @@
 #include <fstream>
 #include <sstream>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace enginetest;
@@ -349,6 +351,91 @@ TEST_F(EngineTest, PassPhraseLeavesNoCopies) {
     }
     EXPECT_EQ(readAll(path("out.txt")), "exists already\n");
     setrlimit(RLIMIT_CORE, &core);
+}
+
+// The kilobytes of `pid`'s memory locked in RAM (VmLck); -1 when unknown.
+static long lockedKilobytes(pid_t pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmLck:", 0) == 0)
+            return std::strtol(line.c_str() + 6, nullptr, 10);
+    return -1;
+}
+
+// Whether a child that gives up its right to lock memory is refused it.
+static bool memoryLocksCanBeRefused() {
+    pid_t pid = fork();
+    if (pid == 0) {
+        static char page[1];
+        _exit(refuseMemoryLocks() && mlock(page, sizeof page) != 0 ? 0 : 1);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// Every copy of a pass phrase is held in locked memory: the given one for
+// the whole run, a typed one and the one handed to gpg while gpg works.
+TEST_F(EngineTest, PassPhrasesAreHeldInLockedMemory) {
+    writeAll(path("f.txt"), "secret plaintext\n");
+    ASSERT_EQ(pgp({"-e", "f.txt", "alice"}).code, 0);
+    writeAll(path("out.txt"), "exists already\n");
+    const char overwrite[] = "Overwrite (y/N)?";
+    long given = -1;
+    Result r =
+        pgpOnTerminalSteps({"f.txt.pgp", "-o", "out.txt"},
+                           {{overwrite, "n", [&](pid_t pid) { given = lockedKilobytes(pid); }},
+                            {"new file name:", "", nullptr}},
+                           {{"PGPPASS", kAlicePass}});
+    EXPECT_TRUE(has(r.out, overwrite)) << r.out;
+    EXPECT_GT(given, 0);
+
+    // A gpg that notes how much of the engine is locked when it starts.
+    const std::string bin = root + "/bin", log = root + "/locked.log";
+    mkdir(bin.c_str(), 0700);
+    const char* realPath = getenv("PATH");
+    writeAll(bin + "/gpg", "#!/bin/sh\ncase \" $* \" in *' --symmetric '*)\n"
+                           "  grep VmLck /proc/$PPID/status >>'" +
+                               log +
+                               "';;\nesac\n"
+                               "PATH='" +
+                               std::string(realPath ? realPath : "/usr/bin") +
+                               "' exec gpg \"$@\"\n");
+    chmod((bin + "/gpg").c_str(), 0700);
+    writeAll(path("c.txt"), "conventional\n");
+    long typedFirst = -1;
+    Result c = pgpOnTerminalSteps(
+        {"-c", "c.txt"},
+        {{"Enter pass phrase:", "shared secret", nullptr},
+         {"again:", "shared secret", [&](pid_t pid) { typedFirst = lockedKilobytes(pid); }}},
+        {{"PATH", bin + ":" + std::string(realPath ? realPath : "/usr/bin")}});
+    EXPECT_GT(typedFirst, 0);
+    EXPECT_TRUE(fileExists(path("c.txt.pgp"))) << c.out;
+    std::string seen = readAll(log);
+    ASSERT_EQ(seen.rfind("VmLck:", 0), 0u) << seen;
+    EXPECT_GT(std::strtol(seen.c_str() + 6, nullptr, 10), 0) << seen;
+}
+
+// Where the system refuses to lock memory, the run says so once and goes on.
+TEST_F(EngineTest, MemoryThatCannotBeLockedIsSaidOnce) {
+    if (!memoryLocksCanBeRefused())
+        GTEST_SKIP() << "this system does not let a process give up locking memory";
+    writeAll(path("f.txt"), "secret plaintext\n");
+    ASSERT_EQ(pgp({"-e", "f.txt", "alice"}).code, 0);
+    Options o = withPass(kAlicePass);
+    o.memoryLocksRefused = true;
+    Result r = pgp({"f.txt.pgp", "-o", "out.txt"}, o);
+    EXPECT_EQ(r.code, 0) << r.all();
+    EXPECT_EQ(readAll(path("out.txt")), "secret plaintext\n");
+    EXPECT_EQ(count(r.err, "pgp: Warning: the pass phrase cannot be locked in memory "
+                           "(RLIMIT_MEMLOCK is too low): it may be written to swap."),
+              1u)
+        << r.all();
+    // Where it can be locked, nothing is said.
+    Result locked = pgp({"f.txt.pgp", "-o", "again.txt"}, withPass(kAlicePass));
+    EXPECT_EQ(locked.code, 0) << locked.all();
+    EXPECT_EQ(locked.all().find("locked in memory"), std::string::npos) << locked.all();
 }
 
 // Files the engine makes are private to the user whatever the umask; an

@@ -8,10 +8,14 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <fstream>
+#include <linux/capability.h>
 #include <poll.h>
 #include <pty.h>
 #include <random>
+#include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -166,8 +170,8 @@ struct Argv {
 
 Result runProgram(const std::vector<std::string>& args, const std::string& cwd,
                   const std::vector<std::string>& env, const std::string& input,
-                  const std::string& scratch, bool sigchldIgnored = false,
-                  const std::map<int, std::string>& descriptors = {}) {
+                  const std::string& scratch, const Options& options = {}) {
+    const std::map<int, std::string>& descriptors = options.descriptors;
     std::vector<std::string> full = {PGP_BINARY};
     full.insert(full.end(), args.begin(), args.end());
     Argv argv(full), envp(env);
@@ -186,12 +190,18 @@ Result runProgram(const std::vector<std::string>& args, const std::string& cwd,
         dup2(in, 0);
         dup2(out, 1);
         dup2(err, 2);
-        if (sigchldIgnored) // an ignored SIGCHLD survives exec
+        if (options.sigchldIgnored) // an ignored SIGCHLD survives exec
             signal(SIGCHLD, SIG_IGN);
         for (const auto& [fd, text] : descriptors) {
             int extra = open((scratch + ".fd" + std::to_string(fd)).c_str(), O_RDONLY);
             dup2(extra, fd);
         }
+        for (const auto& [fd, file] : options.openPaths) {
+            int extra = open(file.c_str(), O_RDONLY);
+            dup2(extra, fd);
+        }
+        if (options.memoryLocksRefused && !refuseMemoryLocks())
+            _exit(125);
         execve(argv.pointers[0], argv.pointers.data(), envp.pointers.data());
         _exit(126);
     }
@@ -205,6 +215,28 @@ Result runProgram(const std::vector<std::string>& args, const std::string& cwd,
 }
 
 } // namespace
+
+bool refuseMemoryLocks() {
+    struct rlimit none = {0, 0};
+    if (setrlimit(RLIMIT_MEMLOCK, &none) != 0)
+        return false;
+    if (geteuid() != 0)
+        return true;
+    // Root locks whatever the limit while it has CAP_IPC_LOCK: out of the
+    // bounding, inheritable and ambient sets, exec gives it back no more.
+    prctl(PR_CAP_AMBIENT, PR_CAP_AMBIENT_CLEAR_ALL, 0, 0, 0);
+    if (prctl(PR_CAPBSET_DROP, CAP_IPC_LOCK, 0, 0, 0) != 0)
+        return false;
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct data[2] = {};
+    if (syscall(SYS_capget, &header, data) != 0)
+        return false;
+    const unsigned bit = 1u << CAP_IPC_LOCK;
+    data[0].effective &= ~bit;
+    data[0].permitted &= ~bit;
+    data[0].inheritable &= ~bit;
+    return syscall(SYS_capset, &header, data) == 0;
+}
 
 void stopAgent(const std::string& pgpHome) {
     std::string gnupg = pgpHome + "/gnupg";
@@ -305,8 +337,7 @@ Result EngineTest::pgp(const std::vector<std::string>& args, const Options& opti
         {"PGPPATH", home}, {"HOME", userHome}, {"PAGER", "cat"}};
     for (const auto& [k, v] : options.env)
         vars[k] = v;
-    return runProgram(args, work, environmentWith(vars), options.input, root + "/run",
-                      options.sigchldIgnored, options.descriptors);
+    return runProgram(args, work, environmentWith(vars), options.input, root + "/run", options);
 }
 
 Result EngineTest::pgpOnTerminal(const std::vector<std::string>& args,

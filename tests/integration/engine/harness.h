@@ -35,7 +35,13 @@ struct Options {
     std::map<std::string, std::string> env; // extra variables; "" value removes one
     bool sigchldIgnored = false;            // started by a parent that ignores SIGCHLD
     std::map<int, std::string> descriptors; // more open descriptors, each reading this text
+    std::map<int, std::string> openPaths;   // more descriptors, opened on these paths
+    bool memoryLocksRefused = false;        // no RLIMIT_MEMLOCK, nor root's CAP_IPC_LOCK
 };
+
+// In a child about to exec: makes mlock fail (RLIMIT_MEMLOCK 0 and, for
+// root, CAP_IPC_LOCK dropped). False when the system does not let go of it.
+bool refuseMemoryLocks();
 
 std::string readAll(const std::string& path);
 void writeAll(const std::string& path, const std::string& data);

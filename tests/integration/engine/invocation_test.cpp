@@ -3,6 +3,8 @@
 // exit codes such callers test.
 #include "harness.h"
 
+#include "engine/io/secret.h"
+
 using namespace enginetest;
 
 namespace {
@@ -44,6 +46,62 @@ TEST_F(EngineTest, PassPhraseFromADescriptor) {
     closed.env["PGPPASSFD"] = "9";
     Result none = pgp({"f.txt.pgp", "-o", "out3", "+batchmode"}, closed);
     EXPECT_NE(none.all().find("PGPPASSFD=9"), std::string::npos) << none.all();
+}
+
+// A pass phrase descriptor is read to the longest pass phrase and one byte
+// more: a longer line, or one without end, is refused in words of its own
+// before anything is done.
+TEST_F(EngineTest, APassPhraseDescriptorIsReadToALimit) {
+    const std::string longest(pgpengine::kMaxPassphraseLength, 'p');
+    writeAll(path("f.txt"), "conventional\n");
+    ASSERT_EQ(pgp({"-c", "f.txt", "+batchmode"}, withPassFd(4, longest + "\n")).code, 0);
+    stopAgent(home);
+    const char refusal[] = "more than a pass phrase may have: nothing was done.";
+    struct Case {
+        const char* name;
+        std::string line;   // the descriptor's text, or
+        std::string device; // a device it is opened on
+        bool refused;
+    };
+    for (const Case& c : {Case{"the longest", longest + "\nmore\n", "", false},
+                          Case{"the longest, CR LF", longest + "\r\n", "", false},
+                          Case{"one byte more", longest + "q\n", "", true},
+                          Case{"a CR inside, one more", longest + "\rq\n", "", true},
+                          Case{"no end at all", "", "/dev/zero", true}}) {
+        SCOPED_TRACE(c.name);
+        Options o;
+        o.env["PGPPASSFD"] = "5";
+        if (c.device.empty())
+            o.descriptors[5] = c.line;
+        else
+            o.openPaths[5] = c.device;
+        Result r = pgp({"f.txt.pgp", "-o", "out"}, o);
+        if (c.refused) {
+            EXPECT_EQ(r.code, 5) << r.all();
+            EXPECT_EQ(count(r.all(), std::string("PGPPASSFD=5: the first line of that descriptor "
+                                                 "holds more than 255 characters, ") +
+                                         refusal),
+                      1u)
+                << r.all();
+            EXPECT_EQ(r.all().find("secret key"), std::string::npos) << r.all();
+            EXPECT_FALSE(fileExists(path("out")));
+        } else {
+            // Taken whole, it decrypts (as gpg's agent takes it, with
+            // nothing cached from the encryption).
+            EXPECT_EQ(r.code, 0) << r.all();
+            EXPECT_EQ(readAll(path("out")), "conventional\n");
+            unlink(path("out").c_str());
+        }
+    }
+
+    // PGPPASS is held to the same length.
+    ASSERT_EQ(pgp({"-e", "f.txt", "alice", "-o", "f.txt.pgp", "+force"}).code, 0);
+    Result env = pgp({"f.txt.pgp", "-o", "out", "+batchmode"}, withPass(longest + "q"));
+    EXPECT_EQ(env.code, 5) << env.all();
+    EXPECT_EQ(count(env.all(), std::string("PGPPASS holds more than 255 characters, ") + refusal),
+              1u)
+        << env.all();
+    EXPECT_FALSE(fileExists(path("out")));
 }
 
 TEST_F(EngineTest, ConventionalEncryptionWithAPassPhraseOnADescriptor) {

@@ -1,34 +1,32 @@
 #include "settings/passphrase.h"
 
 #include "app/velum.h"
+#include "platform/lockedbuffer.h"
 
 #include <cstdlib>
 #include <cstring>
 #include <memory>
-#include <string.h>
+#include <new>
 
 // The string the environment holds as PGPPASS, when the shell has set it.
 char* pass_word = nullptr;
 
 namespace {
 
-// Overwrites memory that held a secret in a way the compiler cannot drop.
-void wipeSecret(void* p, std::size_t size) {
-    explicit_bzero(p, size);
-}
-
 const char passVariable[] = "PGPPASS=";
 
-struct WipingDelete {
-    void operator()(MyDat* d) const {
-        wipeSecret(d, sizeof *d);
-        delete d;
-    }
-};
+// The locked memory pass_word points into: the environment holds the
+// string itself, so it lives as long as it is PGPPASS.
+std::unique_ptr<LockedBuffer>& sessionEntry() {
+    static std::unique_ptr<LockedBuffer> entry;
+    return entry;
+}
 
-void releaseEntry(char* entry) {
-    wipeSecret(entry, std::strlen(entry));
-    delete[] entry;
+// Said once a session where the pass phrase could not be locked in memory.
+void reportUnlockedMemory() {
+    if (LockedBuffer::refusedOnce())
+        doEditDialog(erMyError, "The pass phrase could not be locked in memory (the "
+                                "locked memory limit is too low): it may be written to swap.");
 }
 
 } // namespace
@@ -45,30 +43,31 @@ TDialog* makePassPhraseDialog() {
 
 bool setPassPhrase(const char* phrase) {
     std::size_t length = std::strlen(passVariable) + std::strlen(phrase) + 1;
-    char* entry = new char[length];
-    std::strcpy(entry, passVariable);
-    std::strcat(entry, phrase);
-    if (putenv(entry) != 0) {
-        releaseEntry(entry);
-        return false;
-    }
+    auto entry = std::make_unique<LockedBuffer>(length);
+    std::strcpy(entry->data(), passVariable);
+    std::strcat(entry->data(), phrase);
+    if (putenv(entry->data()) != 0)
+        return false; // the entry wipes itself
     // The environment now holds the new string; the one it held before is
-    // referred to by nobody, so the old pass phrase need not linger.
-    char* previous = pass_word;
-    pass_word = entry;
-    if (previous != nullptr)
-        releaseEntry(previous);
+    // referred to by nobody, and is wiped as it goes.
+    pass_word = entry->data();
+    sessionEntry() = std::move(entry);
     return true;
 }
 
 // Options, Change Current Password (F8): the pass phrase for every later PGP
-// run and DOS shell. The dialog always opens empty.
+// run and DOS shell. The dialog always opens empty; the dialog's record, like
+// the line typed into, lives in locked memory.
 void TMyApp::ChangePass() {
-    std::unique_ptr<MyDat, WipingDelete> temp2(new MyDat{});
+    LockedBuffer record(sizeof(MyDat));
+    MyDat* temp2 = new (record.data()) MyDat{};
     TDialog* pd2 = makePassPhraseDialog();
-    ushort result = execDialog(pd2, temp2.get());
+    ushort result = execDialog(pd2, temp2);
     if (result == cmCancel)
         return;
-    if (!setPassPhrase(temp2->password))
+    if (!setPassPhrase(temp2->password)) {
         doEditDialog(erMyError, "Environment Var Error.");
+        return;
+    }
+    reportUnlockedMemory();
 }

@@ -1,6 +1,10 @@
 #include "tv/maskedinputline.h"
-#include <cstring>
 
-TMaskedInputLine::~TMaskedInputLine() {
-    explicit_bzero(data, size_t(maxLen) + 1);
+#include <algorithm>
+
+TMaskedInputLine::TMaskedInputLine(const TRect& bounds, int aMaxLen)
+    : TInputLine(bounds, aMaxLen), text(size_t(std::max(aMaxLen, 1))) {
+    // Nothing was typed into the line's own storage yet: from here on the
+    // text goes to the locked buffer, which wipes itself when the line goes.
+    data = text.data();
 }

@@ -106,7 +106,8 @@ before anything else ("PGPPASSFD=0" takes the first line of standard input,
 the data follows it); it unlocks secret keys and also serves -c and
 conventionally encrypted files. Otherwise PGPPASS, when set, unlocks your
 secret keys (never used for -c). Otherwise, or when it was wrong, you are
-asked, and what you type is not shown.
+asked, and what you type is not shown. A pass phrase has at most 255
+characters.
 
 Bringing in keys you already have in GnuPG:
    gpg --export --armor YOUR_ID > mykeys.asc

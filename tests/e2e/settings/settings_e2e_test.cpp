@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <iterator>
 #include <string>
+#include <vector>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -177,6 +178,78 @@ TEST_F(SettingsE2E, F8HandsThePassPhraseToPgpAndShowsOnlyAsterisks) {
     std::string record = readFile(log);
     EXPECT_NE(record.find("PGPPASS=set length=10\n"), std::string::npos) << record;
     EXPECT_EQ(record.find("secret"), std::string::npos);
+}
+
+// The kilobytes of `pid`'s memory locked in RAM (VmLck); -1 when unknown.
+long lockedKilobytes(int pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmLck:", 0) == 0)
+            return std::strtol(line.c_str() + 6, nullptr, 10);
+    return -1;
+}
+
+// Runs `command` where memory cannot be locked: no RLIMIT_MEMLOCK and, for
+// root, no CAP_IPC_LOCK. Empty when the system does not allow that.
+std::vector<std::string> withoutMemoryLocks(std::vector<std::string> command) {
+    std::vector<std::string> prefix = {"prlimit", "--memlock=0"};
+    if (geteuid() == 0)
+        prefix.insert(prefix.begin(), {"setpriv", "--bounding-set", "-ipc_lock", "--inh-caps",
+                                       "-ipc_lock", "--ambient-caps", "-all"});
+    std::string probe;
+    for (const auto& word : prefix)
+        probe += word + " ";
+    if (std::system((probe + "true >/dev/null 2>&1").c_str()) != 0)
+        return {};
+    prefix.insert(prefix.end(), command.begin(), command.end());
+    return prefix;
+}
+
+TEST_F(SettingsE2E, ThePassPhraseSetWithF8IsHeldInLockedMemory) {
+    writeSettings(STANDIN_PATH);
+    TmuxSession tmux({VELUM_BINARY}, options());
+    startWithSettings(tmux);
+    const int velum = tmux.processPid("velum");
+    ASSERT_GT(velum, 0) << tmux.dump();
+    EXPECT_EQ(lockedKilobytes(velum), 0) << "nothing is locked before a pass phrase is typed";
+    tmux.sendKeys({"F8"});
+    ASSERT_TRUE(tmux.waitFor("Change Password"));
+    tmux.sendText("top secret");
+    ASSERT_TRUE(tmux.waitFor("**********"));
+    EXPECT_GT(lockedKilobytes(velum), 0) << "the line typed into";
+    tmux.sendKeys({"Enter"});
+    ASSERT_TRUE(tmux.waitForGone("Change Password"));
+    EXPECT_GT(lockedKilobytes(velum), 0) << "the session's pass phrase";
+    EXPECT_EQ(tmux.capture().find("could not be locked"), std::string::npos) << tmux.dump();
+}
+
+TEST_F(SettingsE2E, APassPhraseThatCannotBeLockedIsSaidOnce) {
+    writeSettings(STANDIN_PATH);
+    std::vector<std::string> command = withoutMemoryLocks({VELUM_BINARY});
+    if (command.empty())
+        GTEST_SKIP() << "this system does not let a program give up locking memory";
+    TmuxSession tmux(command, options());
+    startWithSettings(tmux);
+    const char said[] = "The pass phrase could not be locked"; // the box wraps the rest
+    for (int time = 0; time < 2; ++time) {
+        tmux.sendKeys({"F8"});
+        ASSERT_TRUE(tmux.waitFor("Change Password"));
+        tmux.sendText("top secret");
+        tmux.sendKeys({"Enter"});
+        ASSERT_TRUE(tmux.waitForGone("Change Password"));
+        if (time == 0) {
+            ASSERT_TRUE(tmux.waitFor(said)) << tmux.dump();
+            tmux.sendKeys({"Enter"});
+            ASSERT_TRUE(tmux.waitForGone(said));
+        } else {
+            tmux.waitForQuiet();
+            EXPECT_EQ(tmux.capture().find(said), std::string::npos) << tmux.dump();
+        }
+    }
+    // The pass phrase was taken all the same.
+    generateKey(tmux);
+    EXPECT_NE(readFile(log).find("PGPPASS=set length=10\n"), std::string::npos);
 }
 
 TEST_F(SettingsE2E, FailuresShowTheirMessageAfterTheKey) {

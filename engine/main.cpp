@@ -8,6 +8,7 @@
 #include "engine/cli/config.h"
 #include "engine/cli/help.h"
 #include "engine/cli/settings.h"
+#include "engine/commands/homerings.h"
 #include "engine/commands/dispatch.h"
 #include "engine/commands/exitcodes.h"
 #include "engine/io/console.h"
@@ -167,9 +168,13 @@ int main(int argc, char** argv) {
     Passphrases passphrases(console, std::move(given));
     Gnupg2Backend backend(gpgProgram, *home, *gnupgDir, settings.trust, settings.style,
                           passphrases);
-    Gnupg1Backend pgp2(gpg1Program, gnupg1Dir(*home), settings.trust, settings.style, passphrases);
+    Gnupg1Backend pgp2(gpg1Program, gnupg1Dir(*home), home->publicRing(), home->secretRing(),
+                       settings.trust, settings.style, passphrases);
+    pgp2.bringOverFormerRings();
     Session session{settings, console, *home, passphrases, backend, pgp2};
+    HomeRings rings(session);
     int code = runCommand(session);
+    rings.publish();
     removeTempFiles(); // published ones are gone by their temporary names already
     fflush(stdout);
     reportTiming();

@@ -131,6 +131,12 @@ public:
     virtual std::optional<GpgResult> revoke(const std::string& fingerprint) = 0;
     virtual GpgResult setDisabled(const std::string& fingerprint, bool disabled) = 0;
     virtual GpgResult certify(const std::string& signer, const std::string& fingerprint) = 0;
+
+    // The file in which this backend keeps the keys of the home's public
+    // ring when it cannot keep them in pubring.pgp itself beside PGP 2.x's;
+    // the commands then bring that file and the home's rings into line.
+    // Empty when it works on the home's ring directly.
+    virtual std::string ringApart() const { return ""; }
 };
 
 } // namespace pgpengine

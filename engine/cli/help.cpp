@@ -94,12 +94,13 @@ supported; BATCHMODE, FORCE, NOMANUAL and MAKERANDOM
 count on the command line only. An unknown keyword or a bad value is an
 error (exit 5).
 
-The PGP home is $PGPPATH, else ~/.pgp (created with mode 0700). It holds the
-public key ring pubring.pgp and, in its folder "gnupg", the GnuPG home of its
-own with your secret keys and trust data; your ~/.gnupg is never read or
-changed. On the command line "pubring.pgp" names the public ring and
-"secring.pgp" the secret keys; other ring names are files, looked up in the
-current directory and then in the PGP home.
+The PGP home is $PGPPATH, else ~/.pgp (created with mode 0700); a PGP 2.x
+home works as it is. pubring.pgp and secring.pgp, in PGP 2.x's format, list
+every key (a newer secret key as a stub with no secret part); in its folder
+"gnupg" the GnuPG home of its own keeps the newer secret keys and trust data;
+your ~/.gnupg is never read or changed. On the command line "pubring.pgp"
+names the public ring and "secring.pgp" the secret keys; other ring names are
+files, looked up in the current directory and then in the PGP home.
 
 Pass phrases: PGPPASSFD=n gives one on the first line of descriptor n, read
 before anything else ("PGPPASSFD=0" takes the first line of standard input,

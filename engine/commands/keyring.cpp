@@ -8,22 +8,30 @@
 
 namespace pgpengine {
 
-namespace {
-
-// Whether a key file holds keys GnuPG 2 leaves out.
 bool holdsPgp2Keys(const std::string& path) {
     auto sorted = isRegularFile(path) ? sortKeyBlocks(readBinary(inspect(path))) : std::nullopt;
     return sorted && sorted->pgp2Keys > 0;
 }
 
-} // namespace
+std::string ringFile(const Session& s, const Ring& ring) {
+    switch (ring.kind) {
+    case Ring::File:
+        return ring.path;
+    case Ring::Secret:
+        return s.home.secretRing();
+    case Ring::Public:
+        break;
+    }
+    return s.home.publicRing();
+}
 
 KeyQuery findKeys(Session& s, const Ring& ring, const std::string& pattern, ListMode mode) {
     KeyQuery q = s.backend.listKeys(ring, pattern, mode);
     if (!q.started)
         s.say(messages::kCannotRunGpg);
-    // PGP 2.x keys: on GnuPG 1.4's side of the home, or in a key file.
-    if (ring.kind == Ring::File && !holdsPgp2Keys(ring.path))
+    // PGP 2.x keys, in the home's rings or in a key file: gpg1 is asked
+    // only where there are any.
+    if (!holdsPgp2Keys(ringFile(s, ring)))
         return q;
     KeyQuery old = s.pgp2.listKeys(ring, pattern, mode);
     if (!old.started)

@@ -10,6 +10,13 @@
 
 namespace pgpengine {
 
+// Whether the key file or ring at `path` holds PGP 2.x keys.
+bool holdsPgp2Keys(const std::string& path);
+
+// The file that holds `ring`'s keys: the home's pubring.pgp or secring.pgp
+// (or the files PUBRING and SECRING name), or the key file itself.
+std::string ringFile(const Session& s, const Ring& ring);
+
 // Keys on `ring` matching `pattern` (all keys when empty), in ring order.
 KeyQuery findKeys(Session& s, const Ring& ring, const std::string& pattern,
                   ListMode mode = ListMode::Keys);

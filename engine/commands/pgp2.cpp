@@ -1,5 +1,6 @@
 #include "engine/commands/pgp2.h"
 
+#include "engine/commands/keyring.h"
 #include "engine/packets/armor.h"
 #include "engine/packets/inspect.h"
 #include "engine/packets/packets.h"
@@ -102,7 +103,7 @@ bool readByPgp2Keys(Session& s, const InputFile& in, int& bits) {
     if (firstTag(in) == kTagEncrypted)
         return true;
     std::vector<std::string> ids = keyIdsNamed(in);
-    if (ids.empty())
+    if (ids.empty() || !holdsPgp2Keys(s.home.publicRing()))
         return false;
     KeyQuery q = s.pgp2.listKeys(s.home.defaultRing(), "", ListMode::Keys);
     if (!q.started)

@@ -55,6 +55,21 @@ bool appendFile(const std::string& path, const std::string& data) {
     return static_cast<bool>(out.flush());
 }
 
+bool replaceFile(const std::string& path, const std::string& data, unsigned newMode) {
+    struct stat st;
+    const mode_t mode = stat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : newMode;
+    std::string temp = path + ".new-XXXXXX";
+    int fd = mkstemp(temp.data());
+    if (fd < 0)
+        return false;
+    bool ok = fchmod(fd, mode) == 0 && writeFully(fd, data.data(), data.size()) && fsync(fd) == 0;
+    ok = ::close(fd) == 0 && ok;
+    ok = ok && rename(temp.c_str(), path.c_str()) == 0;
+    if (!ok)
+        unlink(temp.c_str());
+    return ok;
+}
+
 bool appendPrivateFile(const std::string& path, const std::string& data, std::string& refusal) {
     int fd = openPrivateForAppend(path, refusal);
     if (fd < 0)

@@ -22,6 +22,11 @@ bool appendFile(const std::string& path, const std::string& data);
 // openPrivateForAppend); false with `refusal` set when it is not one, empty
 // when the writing failed.
 bool appendPrivateFile(const std::string& path, const std::string& data, std::string& refusal);
+// Replaces the file at `path` with `data` in one step (a new file beside
+// it, renamed over it), so that a reader sees the old or the new file,
+// never part of one. An existing file keeps its mode; a new one gets
+// `newMode`.
+bool replaceFile(const std::string& path, const std::string& data, unsigned newMode);
 
 // Copies what standard input holds, to its end, into a new file at `path`
 // (mode 0600); false when it cannot be read or written.

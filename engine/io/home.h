@@ -27,6 +27,8 @@ public:
     std::string openToOthers() const;
     // The public ring: the home's pubring.pgp, or the file PUBRING names.
     const std::string& publicRing() const { return publicRing_; }
+    // Whether that is the home's own pubring.pgp (PUBRING names no other).
+    bool publicRingIsTheHomes() const { return publicRing_ == dir_ + "/pubring.pgp"; }
     // The secret ring's file: the home's secring.pgp, or the file SECRING
     // names. The secret keys themselves are in the backend's key store; the
     // name says where a backup of them goes.

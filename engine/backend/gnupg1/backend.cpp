@@ -6,7 +6,9 @@
 #include "engine/backend/gpgcalls.h"
 #include "engine/io/files.h"
 
+#include <cstdio>
 #include <cstdlib>
+#include <sys/stat.h>
 
 namespace pgpengine {
 namespace {
@@ -26,6 +28,13 @@ void splitUserId(const std::string& userId, std::string& name, std::string& emai
     email = userId.substr(open + 1, close - open - 1);
 }
 
+// Whether a ring file holds anything: gpg1 is not run on none, nor made to
+// create one.
+bool holdsKeys(const std::string& ring) {
+    struct stat st;
+    return stat(ring.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0;
+}
+
 std::vector<KeyInfo> pgp2KeysOnly(std::vector<KeyInfo> keys) {
     std::vector<KeyInfo> kept;
     for (auto& k : keys)
@@ -36,17 +45,55 @@ std::vector<KeyInfo> pgp2KeysOnly(std::vector<KeyInfo> keys) {
 
 } // namespace
 
-Gnupg1Backend::Gnupg1Backend(std::string program, std::string dir, TrustThresholds trust,
-                             OutputStyle style, Passphrases& passphrases)
-    : program_(std::move(program)), dir_(std::move(dir)), trust_(trust), style_(std::move(style)),
+Gnupg1Backend::Gnupg1Backend(std::string program, std::string dir, std::string publicRing,
+                             std::string secretRing, TrustThresholds trust, OutputStyle style,
+                             Passphrases& passphrases)
+    : program_(std::move(program)), dir_(std::move(dir)), publicRing_(std::move(publicRing)),
+      secretRing_(std::move(secretRing)), trust_(trust), style_(std::move(style)),
       passphrases_(passphrases) {}
 
-Gpg Gnupg1Backend::gpg() const {
-    return gpgIn(dir_);
+Gpg Gnupg1Backend::gpg() {
+    prepare();
+    return Gpg(program_, gnupg1Preamble(dir_, trust_, style_, publicRing_, secretRing_),
+               style_.verbosity > 1);
 }
 
 Gpg Gnupg1Backend::gpgIn(const std::string& dir) const {
-    return Gpg(program_, gnupg1Preamble(dir, trust_, style_), style_.verbosity > 1);
+    return Gpg(program_,
+               gnupg1Preamble(dir, trust_, style_, dir + "/pubring.gpg", dir + "/secring.gpg"),
+               style_.verbosity > 1);
+}
+
+void Gnupg1Backend::prepare() {
+    if (prepared_)
+        return;
+    prepared_ = true;
+    const bool firstSight = !exists(dir_ + "/trustdb.gpg");
+    std::string error;
+    if (!prepareGnupg1Home(dir_, error))
+        return; // gpg1 then says what is wrong with its home
+    if (firstSight && holdsKeys(secretRing_))
+        trustOwnKeys();
+}
+
+void Gnupg1Backend::bringOverFormerRings() {
+    for (const std::string& former : {formerPublicRing(dir_), formerSecretRing(dir_)}) {
+        if (!holdsKeys(former))
+            continue;
+        // PGP 2.x's keys were trusted there already.
+        prepared_ = true;
+        GpgResult r = gpg().run(importFileCall(former));
+        if (r.started && r.exitStatus == 0)
+            std::rename(former.c_str(), (former + ".moved").c_str());
+    }
+}
+
+void Gnupg1Backend::trustOwnKeys() {
+    KeyQuery own = listKeys(Ring{Ring::Secret, publicRing_, ""}, "", ListMode::Keys);
+    for (const auto& k : own.keys)
+        gpg().run(ownerTrustCall(k.fingerprint, OwnerTrust::Ultimate));
+    if (!own.keys.empty())
+        checkTrust();
 }
 
 GpgResult Gnupg1Backend::unlocking(const GpgCall& call) {
@@ -72,8 +119,8 @@ KeyQuery Gnupg1Backend::listKeys(const Ring& ring, const std::string& pattern, L
         return q;
     }
     KeyQuery q;
-    if (!gnupg1HomeExists(dir_))
-        return q; // no PGP 2.x key has come in yet
+    if (!holdsKeys(ring.kind == Ring::Secret ? secretRing_ : publicRing_))
+        return q;
     GpgCall call;
     call.captureOutput = true;
     // 1.4 lists fingerprints, by which keys are named, only when asked.
@@ -201,8 +248,10 @@ GpgResult Gnupg1Backend::importKeys(const std::string& file, const Ring& ring) {
     if (ring.kind != Ring::File)
         return gpg().run(importFileCall(file));
     // A ring file of the user's own takes the public keys in PGP 2.x's
-    // packet form; secret keys still come to the side's own secret ring.
-    Gpg onFile(program_, gnupg1Preamble(dir_, trust_, style_, ring.path), style_.verbosity > 1);
+    // packet form; secret keys still come to the home's secret ring.
+    prepare();
+    Gpg onFile(program_, gnupg1Preamble(dir_, trust_, style_, ring.path, secretRing_),
+               style_.verbosity > 1);
     return onFile.run(importFileCall(file));
 }
 
@@ -218,7 +267,7 @@ bool Gnupg1Backend::setOwnerTrust(const std::string& fingerprint, OwnerTrust tru
 }
 
 bool Gnupg1Backend::checkTrust() {
-    if (!gnupg1HomeExists(dir_))
+    if (!holdsKeys(publicRing_))
         return true;
     return gpg().run(checkTrustCall()).exitStatus == 0;
 }

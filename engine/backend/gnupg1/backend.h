@@ -1,6 +1,7 @@
 // The backend over GnuPG 1.4, for PGP 2.x's keys: the requests of
-// backend/backend.h in 1.4's dialect, on the side's own rings. Its listings
-// hold PGP 2.x keys only; newer keys are GnuPG 2's.
+// backend/backend.h in 1.4's dialect, on the home's pubring.pgp and
+// secring.pgp themselves. Its listings hold PGP 2.x keys only; newer keys
+// are GnuPG 2's.
 #pragma once
 
 #include "engine/backend/backend.h"
@@ -14,9 +15,15 @@ namespace pgpengine {
 
 class Gnupg1Backend : public Backend {
 public:
-    // `dir` as gnupg1Dir gives it; it is made when the first keys come in.
-    Gnupg1Backend(std::string program, std::string dir, TrustThresholds trust, OutputStyle style,
+    // `dir` as gnupg1Dir gives it, made before gpg1 first runs; the rings
+    // as the home names them (PUBRING and SECRING included).
+    Gnupg1Backend(std::string program, std::string dir, std::string publicRing,
+                  std::string secretRing, TrustThresholds trust, OutputStyle style,
                   Passphrases& passphrases);
+
+    // The keys of the rings an earlier engine kept in the side's folder go
+    // to the home's rings, once; the old files are then renamed (".moved").
+    void bringOverFormerRings();
 
     KeyQuery listKeys(const Ring& ring, const std::string& pattern, ListMode mode) override;
     GpgResult encrypt(const EncryptRequest& request) override;
@@ -47,8 +54,14 @@ public:
     GpgResult certify(const std::string& signer, const std::string& fingerprint) override;
 
 private:
-    Gpg gpg() const;
+    Gpg gpg();
     Gpg gpgIn(const std::string& dir) const;
+    // Once a run, before gpg1 first works on the home: its folder made, the
+    // keys of the rings an earlier engine kept there brought over, and on
+    // first sight of a home PGP 2.x left, its secret keys trusted as the
+    // user's own, as PGP 2.x trusted them.
+    void prepare();
+    void trustOwnKeys();
     GpgResult unlocking(const GpgCall& call);
     // A message in PGP 2.6.3's form (message.cpp): the literal data of
     // `input`, signed by `signer` when one is given (the signature first),
@@ -76,6 +89,9 @@ private:
 
     std::string program_;
     std::string dir_;
+    std::string publicRing_;
+    std::string secretRing_;
+    bool prepared_ = false;
     TrustThresholds trust_;
     OutputStyle style_;
     Passphrases& passphrases_;

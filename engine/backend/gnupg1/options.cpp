@@ -11,25 +11,29 @@ std::string gnupg1Dir(const PgpHome& home) {
     return home.dir() + "/gnupg1";
 }
 
-bool gnupg1HomeExists(const std::string& dir) {
-    struct stat st;
-    return lstat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode); // never through a link
+std::string formerPublicRing(const std::string& dir) {
+    return dir + "/pubring.gpg";
+}
+
+std::string formerSecretRing(const std::string& dir) {
+    return dir + "/secring.gpg";
 }
 
 bool prepareGnupg1Home(const std::string& dir, std::string& error) {
-    // gpg1 keeps secret keys in secring.gpg here.
+    // Its trust data and random seed are here.
     return makePrivateFolder(dir, error);
 }
 
 Preamble gnupg1Preamble(const std::string& dir, const TrustThresholds& trust,
-                        const OutputStyle& style, const std::string& publicRing) {
+                        const OutputStyle& style, const std::string& publicRing,
+                        const std::string& secretRing) {
     std::vector<std::string> home = {"--homedir",
                                      dir,
                                      "--no-default-keyring",
                                      "--keyring",
-                                     publicRing.empty() ? dir + "/pubring.gpg" : publicRing,
+                                     publicRing,
                                      "--secret-keyring",
-                                     dir + "/secring.gpg",
+                                     secretRing,
                                      "--no-greeting",
                                      "--no-auto-key-retrieve",
                                      "--allow-weak-digest-algos",

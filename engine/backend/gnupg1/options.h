@@ -1,7 +1,8 @@
 // GnuPG 1.4's side of the PGP home ("gnupg1", mode 0700): the one GnuPG that
 // still reads and writes PGP 2.x's own keys and messages (version-3 RSA keys,
-// IDEA, MD5). It keeps them on rings of its own there, pubring.gpg and
-// secring.gpg, and never touches ~/.gnupg or the GnuPG 2 home.
+// IDEA, MD5). It works on the home's own rings, pubring.pgp and secring.pgp,
+// as PGP 2.x left them; its folder holds its trust data. It never touches
+// ~/.gnupg or the GnuPG 2 home.
 #pragma once
 
 #include "engine/backend/backend.h"
@@ -16,8 +17,10 @@ namespace pgpengine {
 // Where the side lives in `home`, whether or not it exists yet.
 std::string gnupg1Dir(const PgpHome& home);
 
-// True once PGP 2.x keys have been brought into the home.
-bool gnupg1HomeExists(const std::string& dir);
+// The rings of its own the side kept in its folder before it worked on the
+// home's rings: their keys are brought over once, then they are renamed.
+std::string formerPublicRing(const std::string& dir);
+std::string formerSecretRing(const std::string& dir);
 
 // Creates the side's folder (mode 0700); false with `error` set.
 bool prepareGnupg1Home(const std::string& dir, std::string& error);
@@ -25,10 +28,12 @@ bool prepareGnupg1Home(const std::string& dir, std::string& error);
 // What goes before every call's own arguments: the side's home and rings,
 // PGP's trust model, MD5 and keys without self-signatures accepted (PGP
 // 2.6.x made many), the armour comment, compression and verbosity the
-// settings ask for, and the pipes as 1.4 names them. `publicRing` (an
-// absolute path) stands for the side's own public ring when given.
+// settings ask for, and the pipes as 1.4 names them. The rings are absolute
+// paths: the home's pubring.pgp and secring.pgp, or a ring file the user
+// named.
 Preamble gnupg1Preamble(const std::string& dir, const TrustThresholds& trust,
-                        const OutputStyle& style, const std::string& publicRing = "");
+                        const OutputStyle& style, const std::string& publicRing,
+                        const std::string& secretRing);
 
 // The options that make gpg1 write as PGP 2.6.3 did: version-3 signatures
 // with MD5, IDEA, no integrity packet, old-format packet headers, no

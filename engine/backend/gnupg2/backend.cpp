@@ -12,8 +12,21 @@ Gnupg2Backend::Gnupg2Backend(std::string program, const PgpHome& home, std::stri
     : program_(std::move(program)), home_(home), gnupgDir_(std::move(gnupgDir)), trust_(trust),
       style_(std::move(style)), passphrases_(passphrases) {}
 
+std::string Gnupg2Backend::ringApart() const {
+    // GnuPG 2.2 skips PGP 2.x's keys when it reads a ring and loses them when
+    // it rewrites one, so the home's own pubring.pgp is never given to it:
+    // it keeps the newer keys on a ring in its home. A ring the user names
+    // (PUBRING, or a file on the command line) is its to work on directly.
+    if (!home_.publicRingIsTheHomes())
+        return "";
+    return gnupgDir_ + "/pubring.gpg";
+}
+
 Gpg Gnupg2Backend::gpgFor(const Ring& ring) const {
-    return Gpg(program_, gnupg2Preamble(gnupgDir_, ring, trust_, style_), style_.verbosity > 1);
+    Ring onDisk = ring;
+    if (std::string apart = ringApart(); ring.kind != Ring::File && !apart.empty())
+        onDisk.path = apart;
+    return Gpg(program_, gnupg2Preamble(gnupgDir_, onDisk, trust_, style_), style_.verbosity > 1);
 }
 
 GpgResult Gnupg2Backend::unlocking(const Gpg& gpg, const GpgCall& call) {

@@ -48,6 +48,7 @@ public:
 
 private:
     Gpg gpgFor(const Ring& ring) const;
+    std::string ringApart() const override;
     Gpg gpg() const { return gpgFor(home_.defaultRing()); }
     GpgResult unlocking(const Gpg& gpg, const GpgCall& call);
     // Drives gpg --edit-key: `next` gives the command for each keyedit.prompt

@@ -127,15 +127,15 @@ protected:
         Result pub = pgp({"-ka", old + "/pubring.pgp"}, "n\n");
         ASSERT_EQ(pub.code, 0) << pub.all();
     }
-    // gpg1 itself on the home's PGP 2.x side, with Carol's pass phrase at
-    // hand; its standard output and error together.
+    // gpg1 itself on the home's rings, with Carol's pass phrase at hand; its
+    // standard output and error together.
     std::string gpg1(const std::string& args) {
         const std::string passFile = root + "/carol.pass";
         writeAll(passFile, kCarolPass);
         const std::string side = home + "/gnupg1";
         const std::string command = "gpg1 --homedir " + side + " --no-default-keyring --keyring " +
-                                    side + "/pubring.gpg --secret-keyring " + side +
-                                    "/secring.gpg --batch --no-tty --passphrase-file " + passFile +
+                                    home + "/pubring.pgp --secret-keyring " + home +
+                                    "/secring.pgp --batch --no-tty --passphrase-file " + passFile +
                                     " --allow-weak-digest-algos " + args + " 2>&1";
         std::string said;
         FILE* p = popen(command.c_str(), "r");
@@ -203,11 +203,13 @@ TEST_F(Pgp2Test, RealPgp263KeyIsAddedAndListedBesideTheNewerKeys) {
     Result check = pgp({"-kc", "rocha"});
     EXPECT_EQ(check.code, 0) << check.all();
     EXPECT_NE(check.out.find("sig!      04164C75"), std::string::npos) << check.out;
-    // GnuPG 2's own files know nothing of it; gpg1 has a home of its own.
+    // It is in pubring.pgp beside the newer keys, GnuPG 2's ring of its own
+    // knows nothing of it, and gpg1's trust data has a folder of its own.
     struct stat st;
     ASSERT_EQ(stat((home + "/gnupg1").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0700u);
-    EXPECT_EQ(readAll(home + "/pubring.pgp").find("grocha"), std::string::npos);
+    EXPECT_NE(readAll(home + "/pubring.pgp").find("grocha"), std::string::npos);
+    EXPECT_EQ(readAll(home + "/gnupg/pubring.gpg").find("grocha"), std::string::npos);
 }
 
 TEST_F(Pgp2Test, RealPgp263SignatureIsGoodThenBadAfterOneChangedByte) {

@@ -1,0 +1,116 @@
+#include "engine/commands/homerings.h"
+
+#include "engine/io/files.h"
+#include "engine/packets/ringfile.h"
+
+namespace pgpengine {
+namespace {
+
+const unsigned kPublicMode = 0644;
+const unsigned kSecretMode = 0600;
+
+std::string contentOf(const std::string& path) {
+    return readFile(path).value_or("");
+}
+
+} // namespace
+
+HomeRings::HomeRings(Session& s) : s_(s), apart_(s.backend.ringApart()) {
+    if (!apart_.empty())
+        takeIn();
+}
+
+void HomeRings::takeIn() {
+    auto ring = splitRing(contentOf(s_.home.publicRing()));
+    if (!ring) {
+        apart_.clear(); // not a ring the engine can read: left as it is
+        return;
+    }
+    for (const RingBlock& b : *ring)
+        if (b.pgp2())
+            pgp2AtStart_.push_back(b);
+    madeNow_ = !exists(apart_);
+    std::string current = contentOf(apart_);
+    auto held = splitRing(current);
+    if (!held)
+        held.emplace();
+    std::string added;
+    for (const RingBlock& b : *ring) {
+        if (!b.newer())
+            continue;
+        bool known = false;
+        for (const RingBlock& h : *held)
+            known = known || h.keyBody == b.keyBody;
+        if (!known)
+            added += b.raw;
+    }
+    if (madeNow_ || !added.empty())
+        replaceFile(apart_, current + added, kSecretMode);
+    atStart_ = contentOf(apart_);
+}
+
+void HomeRings::publish() {
+    if (apart_.empty())
+        return;
+    publishPublic();
+    if (secretKeysMayHaveChanged())
+        publishSecretStubs();
+}
+
+void HomeRings::publishPublic() {
+    const std::string& path = s_.home.publicRing();
+    const std::string now = contentOf(path);
+    auto ring = splitRing(now);
+    auto newer = splitRing(contentOf(apart_));
+    if (!ring || !newer)
+        return;
+    // GnuPG 1.4 writes no trust packet after a key or user ID; PGP 2.x's
+    // own blocks get theirs back.
+    for (RingBlock& b : *ring) {
+        if (!b.pgp2())
+            continue;
+        const RingBlock* before = nullptr;
+        for (const RingBlock& old : pgp2AtStart_)
+            if (old.keyBody == b.keyBody)
+                before = &old;
+        b.raw = withPgp2TrustPackets(b, before);
+    }
+    std::string merged = mergeNewerKeys(*ring, *newer);
+    if (merged != now && !(now.empty() && merged.empty() && !exists(path)))
+        replaceFile(path, merged, kPublicMode);
+}
+
+bool HomeRings::secretKeysMayHaveChanged() const {
+    if (madeNow_ || contentOf(apart_) != atStart_)
+        return true;
+    if (!exists(s_.home.secretRing()) && !atStart_.empty())
+        return true;
+    // Secret keys come and go without their public keys at -ka and -kr.
+    const char command = s_.settings.keyCommand;
+    return s_.settings.action == Action::Keys && (command == 'a' || command == 'r');
+}
+
+void HomeRings::publishSecretStubs() {
+    KeyQuery own = s_.backend.listKeys(s_.home.secretSide(), "", ListMode::Keys);
+    if (!own.started || !own.ok)
+        return;
+    std::vector<std::string> stubs;
+    for (const KeyInfo& k : own.keys) {
+        GpgResult exported = s_.backend.exportKey(s_.home.defaultRing(), k.fingerprint, false);
+        auto blocks = exported.exitStatus == 0 ? splitRing(exported.output) : std::nullopt;
+        if (!blocks || blocks->empty())
+            return; // a stub missing would look like a key removed: change nothing
+        if (auto stub = secretStub(blocks->front()))
+            stubs.push_back(*stub);
+    }
+    const std::string& path = s_.home.secretRing();
+    const std::string now = contentOf(path);
+    auto ring = splitRing(now);
+    if (!ring)
+        return;
+    std::string merged = withSecretStubs(*ring, stubs);
+    if (merged != now)
+        replaceFile(path, merged, kSecretMode);
+}
+
+} // namespace pgpengine

@@ -125,6 +125,18 @@ TEST(ExitCodes, EncryptionAndSigning) {
     EXPECT_EQ(encryptExitCode(badSign, 2, true), kExitSigning);
     EXPECT_EQ(signExitCode(badSign, 2), kExitSigning);
     EXPECT_EQ(signExitCode(recorded("[GNUPG:] SIG_CREATED S 1 10 00 1 F\n"), 0), kExitOk);
+    // Sign and encrypt at once: GnuPG names one step for both halves, and
+    // the error code says the secret key was not unlocked (no pass phrase,
+    // none typed); anything else is the encryption's.
+    for (const char* code : {"67109041", "67108963"})
+        EXPECT_EQ(encryptExitCode(recorded("[GNUPG:] BEGIN_SIGNING H10\n[GNUPG:] FAILURE "
+                                           "sign-encrypt " +
+                                           std::string(code) + "\n"),
+                                  2, true),
+                  kExitSigning)
+            << code;
+    EXPECT_EQ(encryptExitCode(recorded("[GNUPG:] FAILURE sign-encrypt 67108949\n"), 2, true),
+              kExitPublicKeyEncryption);
 }
 
 TEST(StatusLines, ParsingAndEscapes) {

@@ -2,7 +2,7 @@
 // confirmed dialog runs the recording stand-in with the words of its
 // command line; the DOS shell drops to an interpreter and comes back.
 
-#include "tmux_session.h"
+#include "standin_home.h"
 
 #include <cstdlib>
 #include <fstream>
@@ -19,44 +19,11 @@ using Words = std::vector<std::string>;
 
 const char prompt[] = "Press any key to continue.";
 
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-class PgpE2E : public ::testing::Test {
+class PgpE2E : public StandinHome {
 protected:
-    std::string dir, log;
-
     void SetUp() override {
-        char pattern[] = "/tmp/velum-e2e-pgp-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir = pattern;
-        log = dir + "/standin.log";
-        std::ofstream(dir + "/SCONFIG.CFG", std::ios::binary) << STANDIN_PATH << "\r\n"
-                                                              << dir << "\r\n"
-                                                              << dir << "\r\n"
-                                                              << "alice\r\n";
-    }
-    void TearDown() override {
-        std::string command = "rm -rf '" + dir + "'";
-        int ignored = std::system(command.c_str());
-        (void)ignored;
-    }
-
-    TmuxSession::Options options(std::map<std::string, std::string> env = {}) {
-        TmuxSession::Options o;
-        o.cwd = dir;
-        o.env = std::move(env);
-        o.env["VELUM_STANDIN_LOG"] = log;
-        return o;
-    }
-
-    static void start(TmuxSession& tmux) {
-        ASSERT_TRUE(tmux.waitFor("Velum V1.0"));
-        tmux.sendKeys({"Enter"});
-        ASSERT_TRUE(tmux.waitForGone("Velum V1.0"));
-        tmux.waitForQuiet();
+        StandinHome::SetUp();
+        writeSettings(STANDIN_PATH, "alice");
     }
 
     // The arguments of every run the stand-in recorded, in order.

@@ -3,7 +3,7 @@
 // (the recording stand-in records no run), and runs the program once the
 // path is the user's own again.
 
-#include "tmux_session.h"
+#include "standin_home.h"
 
 #include <cstdlib>
 #include <fstream>
@@ -18,46 +18,28 @@ namespace {
 // Another user, played by a uid no account has (the tests run as root).
 const uid_t otherUser = 4242;
 
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 bool exists(const std::string& path) {
     struct stat st;
     return lstat(path.c_str(), &st) == 0;
 }
 
-class PgpTrustE2E : public ::testing::Test {
+class PgpTrustE2E : public StandinHome {
 protected:
-    std::string dir, theirs, program, log;
+    std::string theirs, program;
 
     // The settings name DIR/theirs/pgp, a link to the stand-in in a folder
     // of the test's own.
     void SetUp() override {
-        char pattern[] = "/tmp/velum-e2e-trust-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir = pattern;
+        StandinHome::SetUp();
         theirs = dir + "/theirs";
         program = theirs + "/pgp";
-        log = dir + "/standin.log";
         ASSERT_EQ(mkdir(theirs.c_str(), 0755), 0);
         ASSERT_EQ(symlink(STANDIN_PATH, program.c_str()), 0);
-        std::ofstream(dir + "/SCONFIG.CFG", std::ios::binary) << program << "\r\n"
-                                                              << dir << "\r\n"
-                                                              << dir << "\r\n"
-                                                              << "alice\r\n";
-    }
-    void TearDown() override {
-        std::string command = "rm -rf '" + dir + "'";
-        int ignored = std::system(command.c_str());
-        (void)ignored;
+        writeSettings(program, "alice");
     }
 
     TmuxSession::Options options() const {
-        TmuxSession::Options o;
-        o.cwd = dir;
-        o.env["VELUM_STANDIN_LOG"] = log;
+        TmuxSession::Options o = StandinHome::options();
         o.width = 100;
         return o;
     }

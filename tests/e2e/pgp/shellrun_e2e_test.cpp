@@ -3,7 +3,7 @@
 // by a key of its own; a terminal resized while PGP or the shell runs is
 // used at its new size on the return.
 
-#include "tmux_session.h"
+#include "standin_home.h"
 
 #include <cstdlib>
 #include <fstream>
@@ -18,11 +18,6 @@ namespace {
 
 const char prompt[] = "Press any key to continue.";
 
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 // The values of every "name=<value>" line the stand-in recorded, in order.
 std::vector<std::string> recorded(const std::string& log, const std::string& name) {
     std::vector<std::string> values;
@@ -36,39 +31,11 @@ std::vector<std::string> recorded(const std::string& log, const std::string& nam
     return values;
 }
 
-class ShellRunE2E : public ::testing::Test {
+class ShellRunE2E : public StandinHome {
 protected:
-    std::string dir, log;
-
     void SetUp() override {
-        char pattern[] = "/tmp/velum-e2e-run-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir = pattern;
-        log = dir + "/standin.log";
-        std::ofstream(dir + "/SCONFIG.CFG", std::ios::binary) << STANDIN_PATH << "\r\n"
-                                                              << dir << "\r\n"
-                                                              << dir << "\r\n"
-                                                              << "alice\r\n";
-    }
-    void TearDown() override {
-        std::string command = "rm -rf '" + dir + "'";
-        int ignored = std::system(command.c_str());
-        (void)ignored;
-    }
-
-    TmuxSession::Options options(std::map<std::string, std::string> env = {}) {
-        TmuxSession::Options o;
-        o.cwd = dir;
-        o.env = std::move(env);
-        o.env["VELUM_STANDIN_LOG"] = log;
-        return o;
-    }
-
-    static void start(TmuxSession& tmux) {
-        ASSERT_TRUE(tmux.waitFor("Velum V1.0"));
-        tmux.sendKeys({"Enter"});
-        ASSERT_TRUE(tmux.waitForGone("Velum V1.0"));
-        tmux.waitForQuiet();
+        StandinHome::SetUp();
+        writeSettings(STANDIN_PATH, "alice");
     }
 
     // The interpreter of the DOS shell: a script that says where it is and

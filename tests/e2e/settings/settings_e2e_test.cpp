@@ -1,7 +1,7 @@
 // The settings, the pass phrase and PGP runs in a real terminal, with the
 // recording stand-in in PGP's place.
 
-#include "tmux_session.h"
+#include "standin_home.h"
 
 #include <cstdlib>
 #include <fstream>
@@ -17,51 +17,11 @@ namespace {
 const char notFound[] = "Configuartion File Not Found.";
 const char prompt[] = "Press any key to continue.";
 
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-class SettingsE2E : public ::testing::Test {
+class SettingsE2E : public StandinHome {
 protected:
-    std::string dir;
-    std::string log;
-
-    void SetUp() override {
-        char pattern[] = "/tmp/velum-e2e-settings-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir = pattern;
-        log = dir + "/standin.log";
-    }
-    void TearDown() override {
-        std::string command = "rm -rf '" + dir + "'";
-        int ignored = std::system(command.c_str());
-        (void)ignored;
-    }
-
     // SCONFIG.CFG naming `pgp` as PGP and the test's directory as the
-    // working directory.
-    void writeSettings(const std::string& pgp) {
-        std::ofstream(dir + "/SCONFIG.CFG", std::ios::binary) << pgp << "\r\n"
-                                                              << dir << "\r\n"
-                                                              << dir << "\r\n\r\n";
-    }
-
-    TmuxSession::Options options(std::map<std::string, std::string> env = {}) {
-        TmuxSession::Options o;
-        o.cwd = dir;
-        o.env = std::move(env);
-        o.env["VELUM_STANDIN_LOG"] = log;
-        return o;
-    }
-
-    // Starts Velum with a settings file and closes the about box.
-    void startWithSettings(TmuxSession& tmux) {
-        ASSERT_TRUE(tmux.waitFor("Velum V1.0"));
-        tmux.sendKeys({"Enter"});
-        ASSERT_TRUE(tmux.waitForGone("Velum V1.0"));
-        tmux.waitForQuiet();
-    }
+    // working directory, with no default user id.
+    void writeSettings(const std::string& pgp) { StandinHome::writeSettings(pgp, ""); }
 
     // Runs Alt-G and leaves the terminal at the prompt after the run.
     void generateKey(TmuxSession& tmux) {
@@ -115,7 +75,7 @@ TEST_F(SettingsE2E, FirstStartSaysTheFileIsMissingThenSavesTheDefaults) {
 TEST_F(SettingsE2E, AltGRunsPgpOnAClearedScreenAndTheDesktopComesBack) {
     writeSettings(STANDIN_PATH);
     TmuxSession tmux({VELUM_BINARY}, options());
-    startWithSettings(tmux);
+    start(tmux);
     const std::string before = tmux.capture();
 
     generateKey(tmux);
@@ -133,7 +93,7 @@ TEST_F(SettingsE2E, AltGRunsPgpOnAClearedScreenAndTheDesktopComesBack) {
 TEST_F(SettingsE2E, TheKeyThatEndsTheWaitReachesTheApplication) {
     writeSettings(STANDIN_PATH);
     TmuxSession tmux({VELUM_BINARY}, options());
-    startWithSettings(tmux);
+    start(tmux);
     generateKey(tmux);
     tmux.sendKeys({"M-o"});
     EXPECT_TRUE(tmux.waitFor("Change Current Password")) << "Alt-O opened the Options menu";
@@ -150,7 +110,7 @@ TEST_F(SettingsE2E, TheKeyThatEndsTheWaitReachesTheApplication) {
 TEST_F(SettingsE2E, BatchModeMarkedInTheDialogComesBeforeForce) {
     writeSettings(STANDIN_PATH);
     TmuxSession tmux({VELUM_BINARY}, options());
-    startWithSettings(tmux);
+    start(tmux);
     tmux.sendKeys({"M-o"});
     ASSERT_TRUE(tmux.waitFor("Shell Parameters"));
     tmux.sendKeys({"s"});
@@ -166,7 +126,7 @@ TEST_F(SettingsE2E, BatchModeMarkedInTheDialogComesBeforeForce) {
 TEST_F(SettingsE2E, F8HandsThePassPhraseToPgpAndShowsOnlyAsterisks) {
     writeSettings(STANDIN_PATH);
     TmuxSession tmux({VELUM_BINARY}, options());
-    startWithSettings(tmux);
+    start(tmux);
     tmux.sendKeys({"F8"});
     ASSERT_TRUE(tmux.waitFor("Change Password"));
     tmux.sendText("top secret");
@@ -209,7 +169,7 @@ std::vector<std::string> withoutMemoryLocks(std::vector<std::string> command) {
 TEST_F(SettingsE2E, ThePassPhraseSetWithF8IsHeldInLockedMemory) {
     writeSettings(STANDIN_PATH);
     TmuxSession tmux({VELUM_BINARY}, options());
-    startWithSettings(tmux);
+    start(tmux);
     const int velum = tmux.processPid("velum");
     ASSERT_GT(velum, 0) << tmux.dump();
     EXPECT_EQ(lockedKilobytes(velum), 0) << "nothing is locked before a pass phrase is typed";
@@ -230,7 +190,7 @@ TEST_F(SettingsE2E, APassPhraseThatCannotBeLockedIsSaidOnce) {
     if (command.empty())
         GTEST_SKIP() << "this system does not let a program give up locking memory";
     TmuxSession tmux(command, options());
-    startWithSettings(tmux);
+    start(tmux);
     const char said[] = "The pass phrase could not be locked"; // the box wraps the rest
     for (int time = 0; time < 2; ++time) {
         tmux.sendKeys({"F8"});
@@ -265,7 +225,7 @@ TEST_F(SettingsE2E, FailuresShowTheirMessageAfterTheKey) {
     for (const auto& c : cases) {
         writeSettings(c.pgp);
         TmuxSession tmux({VELUM_BINARY}, options(c.env));
-        startWithSettings(tmux);
+        start(tmux);
         generateKey(tmux);
         ASSERT_TRUE(tmux.waitForInputWait());
         EXPECT_EQ(tmux.capture().find(c.message), std::string::npos)
@@ -281,7 +241,7 @@ TEST_F(SettingsE2E, FailuresShowTheirMessageAfterTheKey) {
 TEST_F(SettingsE2E, CtrlCEndsPgpButNotTheShell) {
     writeSettings(STANDIN_PATH);
     TmuxSession tmux({VELUM_BINARY}, options({{"VELUM_STANDIN_READ", "1"}}));
-    startWithSettings(tmux);
+    start(tmux);
     tmux.sendKeys({"M-g"});
     ASSERT_TRUE(tmux.waitFor("pgp_standin: <-kg> <+FORCE>"));
     tmux.sendKeys({"C-c"});

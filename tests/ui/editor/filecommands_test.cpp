@@ -147,34 +147,66 @@ TEST_F(FileCommandsTest, ConvertRunsPgpWithArmourOnTheChosenFile) {
     EXPECT_NE(record.find("arg[1]=<-a>\narg[2]=<my file.txt>\n"), std::string::npos) << record;
 }
 
-TEST_F(FileCommandsTest, WipeOverwritesAndDeletesOnlyAfterYes) {
-    std::string victim = dir.write("secret.txt", "top secret");
-    ASSERT_EQ(link(victim.c_str(), dir.file("other-name").c_str()), 0);
+// Wipe's question has one decision: the file goes only on a Yes chosen on
+// purpose (Alt-Y, "y", or Tab to Yes and Enter); No is the default button,
+// so Enter keeps it, as do Esc, Alt-N and "n". A wiped file is zeroed on
+// the disk before it is cut short, and another name of the same bytes is
+// wiped in place with it.
+TEST_F(FileCommandsTest, WipeAsksAndWipesOnlyOnYes) {
+    struct Answer {
+        const char* name;
+        std::vector<ushort> keys;
+        const char* typed;
+        bool wipes;
+    };
+    const Answer answers[] = {
+        {"Enter, the default No", {kbEnter}, "", false},
+        {"Esc", {kbEsc}, "", false},
+        {"Alt-N", {kbAltN}, "", false},
+        {"n", {}, "n", false},
+        {"y", {}, "y", true},
+        {"Alt-Y", {kbAltY}, "", true},
+        {"Tab to Yes, Enter", {kbTab, kbEnter}, "", true},
+    };
+    // The steps run as the application takes its events, each row's file
+    // made afresh when its turn comes.
+    const std::string victim = dir.file("secret.txt"), otherName = dir.file("other-name");
     start();
-    hb->post(TEvent::command(cmWipe));
-    hb->type("secret.txt");
-    hb->key(kbEnter);
-    hb->check([&] {
-        EXPECT_TRUE(
-            says("Wipe " + victim + "? Its contents will be overwritten and the file deleted."))
-            << words();
-        EXPECT_TRUE(says("Confirm"));
-    });
-    hb->type("n"); // No: nothing happens
-    hb->check([&] { EXPECT_EQ(dir.read("secret.txt"), "top secret"); });
-    hb->post(TEvent::command(cmWipe));
-    hb->type("secret.txt");
-    hb->key(kbEnter);
-    hb->check([&] { truncateWatch = {dir.file("other-name"), "", true, false}; });
-    hb->type("y");
-    hb->check([&] {
-        truncateWatch.armed = false;
-        EXPECT_FALSE(exists(victim));
-        ASSERT_TRUE(truncateWatch.called) << "the file is cut short after the overwrite";
-        EXPECT_EQ(truncateWatch.seen, std::string(10, '\0')) << "every byte was zero on the disk";
-        // The same bytes under another name were wiped in place.
-        EXPECT_EQ(dir.read("other-name"), "");
-    });
+    for (const Answer& answer : answers) {
+        hb->check([&] {
+            dir.write("secret.txt", "top secret");
+            unlink(otherName.c_str());
+            ASSERT_EQ(link(victim.c_str(), otherName.c_str()), 0);
+        });
+        hb->post(TEvent::command(cmWipe));
+        hb->type("secret.txt");
+        hb->key(kbEnter);
+        hb->check([&] {
+            EXPECT_TRUE(
+                says("Wipe " + victim + "? Its contents will be overwritten and the file deleted."))
+                << answer.name << ": " << words();
+            EXPECT_TRUE(says("Confirm")) << answer.name;
+            truncateWatch = {otherName, "", answer.wipes, false};
+        });
+        for (ushort key : answer.keys)
+            hb->key(key);
+        hb->type(answer.typed);
+        hb->check([&] {
+            truncateWatch.armed = false;
+            EXPECT_FALSE(says("Wipe " + victim)) << answer.name << ": the question is closed";
+            if (!answer.wipes) {
+                EXPECT_EQ(dir.read("secret.txt"), "top secret") << answer.name;
+                EXPECT_FALSE(truncateWatch.called) << answer.name;
+                return;
+            }
+            EXPECT_FALSE(exists(victim)) << answer.name;
+            ASSERT_TRUE(truncateWatch.called)
+                << answer.name << ": the file is cut short after the overwrite";
+            EXPECT_EQ(truncateWatch.seen, std::string(10, '\0'))
+                << answer.name << ": every byte was zero on the disk";
+            EXPECT_EQ(dir.read("other-name"), "") << answer.name;
+        });
+    }
     quit();
 }
 

@@ -1,15 +1,9 @@
-// Print and Wipe File as a user meets them: Enter at Wipe's question keeps
-// the file (No is the default), and the print spooler is not handed the
-// pass phrase.
+// Print as a user meets it: the print spooler is not handed the pass
+// phrase. (Wipe's question is in filecommands_test.cpp.)
 #include "editorfixture.h"
 #include <sys/stat.h>
 
 namespace {
-bool exists(const std::string& path) {
-    struct stat st;
-    return lstat(path.c_str(), &st) == 0;
-}
-
 class PrintWipeTest : public EditorAppTest {
 protected:
     void quit() {
@@ -17,51 +11,6 @@ protected:
         run();
     }
 };
-
-TEST_F(PrintWipeTest, EnterAtWipesQuestionKeepsTheFile) {
-    std::string victim = dir.write("secret.txt", "top secret");
-    start();
-    hb->post(TEvent::command(cmWipe));
-    hb->type("secret.txt");
-    hb->key(kbEnter);
-    hb->check([&] {
-        EXPECT_TRUE(
-            says("Wipe " + victim + "? Its contents will be overwritten and the file deleted."))
-            << words();
-        EXPECT_TRUE(says("Confirm"));
-    });
-    hb->key(kbEnter); // the default button: No
-    hb->check([&] {
-        EXPECT_FALSE(says("Wipe " + victim)) << "the question is closed";
-        EXPECT_EQ(dir.read("secret.txt"), "top secret");
-    });
-    // Yes, chosen on purpose, still wipes: Tab to it and Enter.
-    hb->post(TEvent::command(cmWipe));
-    hb->type("secret.txt");
-    hb->key(kbEnter);
-    hb->key(kbTab);
-    hb->key(kbEnter);
-    hb->check([&] { EXPECT_FALSE(exists(victim)); });
-    quit();
-}
-
-TEST_F(PrintWipeTest, EscAndNoKeepTheFileAndAltYWipesIt) {
-    std::string victim = dir.write("secret.txt", "top secret");
-    start();
-    for (ushort answer : {kbEsc, kbAltN}) {
-        hb->post(TEvent::command(cmWipe));
-        hb->type("secret.txt");
-        hb->key(kbEnter);
-        hb->key(answer);
-        hb->check([&] { EXPECT_EQ(dir.read("secret.txt"), "top secret") << answer; });
-    }
-    hb->post(TEvent::command(cmWipe));
-    hb->type("secret.txt");
-    hb->key(kbEnter);
-    hb->key(kbAltY);
-    hb->check([&] { EXPECT_FALSE(exists(victim)); });
-    quit();
-}
 
 // The pass phrase is set through F8; the spooler, which needs
 // none, does not get it.

@@ -399,25 +399,6 @@ TEST_F(OperationRuns, RingNamesAreReadWhenTheVectorIsFilled) {
     EXPECT_EQ(runs(), expected);
 }
 
-TEST_F(OperationRuns, UserIdsWithBlanksReachPgpAsOneWordAndQuotedOnesAsTyped) {
-    command(cmMiscKey);
-    hb->type("\"Bob Smith\"");
-    hb->key(kbEnter);
-    command(cmMiscKey);
-    hb->type("Bob Smith");
-    hb->key(kbEnter);
-    command(cmMiscKey);
-    hb->type("Jürgen_Öztürk");
-    hb->key(kbEnter);
-    runApp();
-    const std::vector<Words> expected = {
-        {"-kd", "Bob Smith", "+FORCE"},
-        {"-kd", "Bob Smith", "+FORCE"},
-        {"-kd", "Jürgen_Öztürk", "+FORCE"},
-    };
-    EXPECT_EQ(runs(), expected);
-}
-
 TEST_F(OperationRuns, OverLongCommandLineIsNotCutButRefusedByTheRunner) {
     // 127 characters in one field make the line longer than PGP accepts.
     command(cmSigCheck);

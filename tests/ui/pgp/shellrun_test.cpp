@@ -6,6 +6,7 @@
 #include "apprun.h"
 
 #include <cstring>
+#include <iterator>
 
 namespace {
 
@@ -144,23 +145,44 @@ TEST_F(BlankNames, EveryDialogPassesNamesAndUserIdsWithBlanksAsOneWord) {
     EXPECT_EQ(runs(), expected);
 }
 
-// A user who quoted a name keeps the quoting as typed; names without blanks
-// are untouched.
-TEST_F(BlankNames, QuotedAndPlainWordsGoAsTyped) {
-    command(cmEncrypt);
-    hb->type("\"my letter.txt\"");
-    hb->key(kbTab);
-    hb->type("bob");
-    hb->key(kbEnter);
-    command(cmMiscKey);
-    hb->type("\"Bob Smith\" \"Carol Jones\"");
-    hb->key(kbEnter);
-    runApp();
-    const std::vector<Words> expected = {
-        {"-e", "my letter.txt", "bob", "+FORCE"},
-        {"-kd", "Bob Smith", "Carol Jones", "+FORCE"},
+// A user who quoted a name keeps the quoting as typed; a user id with
+// blanks goes as one word; names without blanks, UTF-8 ones too, are
+// untouched. Each row is a dialog confirmed with its fields typed, Tab
+// between them.
+TEST_F(BlankNames, QuotedBlankAndPlainWordsGoAsTyped) {
+    struct Row {
+        const char* name;
+        ushort dialog;
+        std::vector<std::string> fields;
+        Words expected;
     };
-    EXPECT_EQ(runs(), expected);
+    const Row rows[] = {
+        {"a quoted file name",
+         cmEncrypt,
+         {"\"my letter.txt\"", "bob"},
+         {"-e", "my letter.txt", "bob", "+FORCE"}},
+        {"a quoted user id", cmMiscKey, {"\"Bob Smith\""}, {"-kd", "Bob Smith", "+FORCE"}},
+        {"a user id with a blank", cmMiscKey, {"Bob Smith"}, {"-kd", "Bob Smith", "+FORCE"}},
+        {"two quoted user ids",
+         cmMiscKey,
+         {"\"Bob Smith\" \"Carol Jones\""},
+         {"-kd", "Bob Smith", "Carol Jones", "+FORCE"}},
+        {"a UTF-8 user id", cmMiscKey, {"Jürgen_Öztürk"}, {"-kd", "Jürgen_Öztürk", "+FORCE"}},
+    };
+    for (const Row& row : rows) {
+        command(row.dialog);
+        for (size_t i = 0; i < row.fields.size(); ++i) {
+            if (i > 0)
+                hb->key(kbTab);
+            hb->type(row.fields[i]);
+        }
+        hb->key(kbEnter);
+    }
+    runApp();
+    const std::vector<Words> seen = runs();
+    ASSERT_EQ(seen.size(), std::size(rows));
+    for (size_t i = 0; i < seen.size(); ++i)
+        EXPECT_EQ(seen[i], rows[i].expected) << rows[i].name;
 }
 
 // "-u" alone would make PGP take "+FORCE" as the signer and fail; without an

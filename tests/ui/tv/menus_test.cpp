@@ -1,5 +1,6 @@
 // The menu bar and its boxes on a headless screen: the look, the keys, the
 // mouse, item hot keys, and modal dialogs keeping those keys to themselves.
+#include "recording_dialog.h"
 #include "tv/headless.h"
 #include "tv/tv.h"
 #include <gtest/gtest.h>
@@ -365,18 +366,6 @@ TEST(EmptyMenuBar, DrawsABlankRowAndIgnoresKeysAndClicks) {
     app.run();
     EXPECT_TRUE(hb->idle());
 }
-
-// A dialog that ends on Esc and records the commands it is given.
-class RecordingDialog : public TDialog {
-public:
-    RecordingDialog() : TDialog(TRect(20, 5, 50, 15), "Modal") {}
-    void handleEvent(TEvent& e) override {
-        if (e.what == evCommand)
-            seen.push_back(e.message.command);
-        TDialog::handleEvent(e);
-    }
-    std::vector<ushort> seen;
-};
 
 TEST_F(MenusTest, AModalDialogKeepsMenuKeysFromFiring) {
     auto* d = new RecordingDialog;

@@ -1,5 +1,6 @@
 // The status line on a headless screen: its look, its keys and clicks, and
 // the definition chosen by the help context.
+#include "recording_dialog.h"
 #include "tv/headless.h"
 #include "tv/tv.h"
 #include <gtest/gtest.h>
@@ -126,18 +127,6 @@ TEST_F(StatusLineTest, ThePressedItemIsHighlightedAndOnlyTheReleaseCounts) {
     run();
     EXPECT_EQ(issued, std::vector<ushort>{cmDecryptIt});
 }
-
-// A dialog that ends on Esc and records the commands it is given.
-class RecordingDialog : public TDialog {
-public:
-    RecordingDialog() : TDialog(TRect(20, 5, 50, 15), "Modal") {}
-    void handleEvent(TEvent& e) override {
-        if (e.what == evCommand)
-            seen.push_back(e.message.command);
-        TDialog::handleEvent(e);
-    }
-    std::vector<ushort> seen;
-};
 
 TEST_F(StatusLineTest, ItsKeysReachAModalDialogAsCommands) {
     auto* d = new RecordingDialog;

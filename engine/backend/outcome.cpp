@@ -42,8 +42,9 @@ ReadFailure decryptionFailure(const StatusLog& log) {
     if (log.badPassphrase())
         return ReadFailure::SecretKey;
     if (log.has("ENC_TO")) {
-        // With the secret key at hand and unlocked, a failure means damage.
-        if (log.has("DECRYPTION_KEY") && log.has("DECRYPTION_FAILED"))
+        // With the secret key at hand and unlocked, a failure means damage
+        // (or a message cut off before its data).
+        if (log.has("DECRYPTION_KEY"))
             return ReadFailure::Unreadable;
         return ReadFailure::SecretKey;
     }
@@ -76,18 +77,32 @@ bool failedForSigning(const StatusLine& l) {
 
 } // namespace
 
+namespace {
+
+// gpg's exit codes are 0, 1 and 2; a signal is given as 128 and more.
+bool endedBySignal(int gpgStatus) {
+    return gpgStatus >= 128;
+}
+
+} // namespace
+
 ReadOutcome readOutcome(const StatusLog& log, int gpgStatus) {
     ReadOutcome o;
     bool began = log.has("BEGIN_DECRYPTION");
     bool needed = log.has("ENC_TO") || log.has("NEED_PASSPHRASE_SYM");
+    if (endedBySignal(gpgStatus)) {
+        o.failure = ReadFailure::Unreadable; // whatever it had got to, it did not finish
+        return o;
+    }
     if (log.has("DECRYPTION_FAILED") || (began && !log.has("DECRYPTION_OKAY")) ||
         (needed && !began && gpgStatus != 0)) {
         o.failure = decryptionFailure(log);
         return o;
     }
     o.signature = signatureVerdict(log);
-    if (log.has("NODATA") ||
-        (gpgStatus != 0 && !log.has("PLAINTEXT") && o.signature == SignatureVerdict::None))
+    // A failure that no signature accounts for is a failure, even after the
+    // plaintext began: gpg could not read the rest, or not write it.
+    if (log.has("NODATA") || (gpgStatus != 0 && o.signature == SignatureVerdict::None))
         o.failure = ReadFailure::Unreadable;
     return o;
 }

@@ -21,6 +21,32 @@
 
 namespace pgpengine {
 
+namespace {
+
+// Why the last write of these helpers failed: an errno value, 0 when none did.
+thread_local int gWriteError = 0;
+
+bool writeFailed(int err) {
+    gWriteError = err != 0 ? err : EIO;
+    return false;
+}
+
+// Closes a descriptor that was written: a file system may report a failed
+// write only here (or at fsync).
+bool closeWritten(int fd, bool ok) {
+    int err = errno;
+    if (::close(fd) != 0 && ok)
+        return writeFailed(errno);
+    errno = err;
+    return ok;
+}
+
+} // namespace
+
+int lastWriteError() {
+    return gWriteError;
+}
+
 bool exists(const std::string& path) {
     struct stat st;
     return lstat(path.c_str(), &st) == 0;
@@ -44,15 +70,43 @@ std::optional<std::string> readFile(const std::string& path) {
 }
 
 bool writeFile(const std::string& path, const std::string& data) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(data.data(), static_cast<std::streamsize>(data.size()));
-    return static_cast<bool>(out.flush());
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return writeFailed(errno);
+    return closeWritten(fd, writeFully(fd, data.data(), data.size()));
 }
 
+namespace {
+
+// Appends `data` to the file open on `fd` (then closed) whole or not at all:
+// a write that fails part way (a full disk) is cut off again, so the file
+// keeps exactly what it held.
+bool appendWholeTo(int fd, const std::string& data) {
+    struct stat st;
+    if (fstat(fd, &st) != 0) {
+        int err = errno;
+        ::close(fd);
+        return writeFailed(err);
+    }
+    bool ok = lseek(fd, 0, SEEK_END) == st.st_size && writeFully(fd, data.data(), data.size());
+    if (ok && ::fsync(fd) != 0)
+        ok = writeFailed(errno);
+    if (!ok) {
+        int err = gWriteError;
+        if (ftruncate(fd, st.st_size) == 0)
+            (void)::fsync(fd);
+        gWriteError = err;
+    }
+    return closeWritten(fd, ok);
+}
+
+} // namespace
+
 bool appendFile(const std::string& path, const std::string& data) {
-    std::ofstream out(path, std::ios::binary | std::ios::app);
-    out.write(data.data(), static_cast<std::streamsize>(data.size()));
-    return static_cast<bool>(out.flush());
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return writeFailed(errno);
+    return appendWholeTo(fd, data);
 }
 
 bool replaceFile(const std::string& path, const std::string& data, unsigned newMode) {
@@ -74,8 +128,7 @@ bool appendPrivateFile(const std::string& path, const std::string& data, std::st
     int fd = openPrivateForAppend(path, refusal);
     if (fd < 0)
         return false;
-    bool ok = writeFully(fd, data.data(), data.size()) && ::fsync(fd) == 0;
-    return ::close(fd) == 0 && ok;
+    return appendWholeTo(fd, data);
 }
 
 namespace {
@@ -84,7 +137,7 @@ namespace {
 bool saveDescriptor(int in, const std::string& path) {
     int out = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (out < 0)
-        return false;
+        return writeFailed(errno);
     bool ok = true;
     char buf[65536];
     for (;;) {
@@ -99,7 +152,7 @@ bool saveDescriptor(int in, const std::string& path) {
         if (!ok)
             break;
     }
-    return ::close(out) == 0 && ok;
+    return closeWritten(out, ok);
 }
 
 } // namespace
@@ -124,7 +177,7 @@ bool writeFully(int fd, const char* data, size_t size) {
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
-            return false;
+            return writeFailed(n < 0 ? errno : ENOSPC);
         done += static_cast<size_t>(n);
     }
     return true;
@@ -413,7 +466,9 @@ bool linkOver(int fd, const std::string& target) {
         }
         if (rename(name.c_str(), target.c_str()) == 0)
             return true;
+        int err = errno;
         unlink(name.c_str());
+        errno = err;
         return false;
     }
     return false;
@@ -503,12 +558,37 @@ bool isPipe(const std::string& path) {
 }
 
 bool publishInto(const std::string& temp, int fd) {
-    bool ok = fd >= 0 && copyTempInto(temp, fd);
+    bool ok = fd >= 0 ? copyTempInto(temp, fd) : writeFailed(errno);
     if (fd >= 0)
-        ::close(fd);
+        ok = closeWritten(fd, ok);
     discardTemp(temp);
     return ok;
 }
+
+namespace {
+
+// The temporary file's data on the disk before it takes the target's name: a
+// file system that reports a full disk late (at fsync or close) must do so
+// while the old file is still in place.
+bool flushTemp(TempEntry* e, const std::string& temp) {
+    int fd = e ? e->fd : ::open(temp.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return writeFailed(errno);
+    bool ok = ::fsync(fd) == 0 || errno == EINVAL || writeFailed(errno);
+    if (!e)
+        ::close(fd);
+    return ok;
+}
+
+// Gives the temporary file the target's mode (and owner where allowed).
+void takeOverMode(int fd, bool present, const struct stat& st) {
+    mode_t mode = present ? st.st_mode & 07777 : 0666 & ~currentUmask();
+    fchmod(fd, mode);
+    if (present && (st.st_uid != geteuid() || st.st_gid != getegid()))
+        (void)!fchown(fd, st.st_uid, st.st_gid);
+}
+
+} // namespace
 
 bool publish(const std::string& temp, const std::string& target) {
     Destination to = destinationOf(target);
@@ -522,27 +602,32 @@ bool publish(const std::string& temp, const std::string& target) {
 
     SignalsHeld held;
     TempEntry* e = findTemp(temp);
-    int fd = e ? e->fd : ::open(temp.c_str(), O_RDONLY | O_CLOEXEC);
-    mode_t mode = present ? st.st_mode & 07777 : 0666 & ~currentUmask();
-    if (fd >= 0) {
-        fchmod(fd, mode);
-        if (present && (st.st_uid != geteuid() || st.st_gid != getegid()))
-            (void)!fchown(fd, st.st_uid, st.st_gid);
+    bool named = !e || e->named;
+    bool ok = flushTemp(e, temp);
+    if (ok) {
+        int fd = e ? e->fd : ::open(temp.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd >= 0)
+            takeOverMode(fd, present, st);
+        ok = !named ? linkOver(fd, real) : rename(temp.c_str(), real.c_str()) == 0;
+        if (!ok)
+            writeFailed(errno);
+        if (!e && fd >= 0)
+            ::close(fd);
     }
-    bool ok = e && !e->named ? linkOver(fd, real) : rename(temp.c_str(), real.c_str()) == 0;
-    if (!ok) {
-        // Another file system: copy into the target, which keeps its mode.
-        int out = ::open(real.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
-        ok = out >= 0 && copyTempInto(temp, out);
-        if (out >= 0)
-            ::close(out);
-        if (!e || e->named)
-            unlink(temp.c_str());
+    if (!ok && gWriteError == EXDEV) {
+        // On another file system: copied to a temporary beside the target
+        // first, so that the target is replaced whole or not at all.
+        auto beside = makeTempBeside(real);
+        int out = beside ? ::open(beside->c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC) : -1;
+        ok = out >= 0 && closeWritten(out, copyTempInto(temp, out)) && publish(*beside, real);
+        if (!ok && beside)
+            discardTemp(*beside);
     }
-    if (e)
-        forget(e);
-    else if (fd >= 0)
-        ::close(fd);
+    int err = gWriteError;
+    if (named && (!ok || exists(temp)) && temp.rfind("/proc/", 0) != 0)
+        unlink(temp.c_str());
+    forget(e);
+    gWriteError = err;
     return ok;
 }
 

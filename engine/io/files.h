@@ -10,12 +10,18 @@
 namespace pgpengine {
 
 bool exists(const std::string& path);
+
+// Why the last failed write of these helpers failed (an errno value: ENOSPC
+// for a full disk), 0 when none has.
+int lastWriteError();
 bool isRegularFile(const std::string& path);
 // Whether `path` names something data can be read from: a regular file, a
 // pipe or a device (through any links), not a directory.
 bool isReadableKind(const std::string& path);
 std::optional<std::string> readFile(const std::string& path);
 bool writeFile(const std::string& path, const std::string& data);
+// Appends all of `data` or nothing: when a write fails part way, the file is
+// cut back to what it held.
 bool appendFile(const std::string& path, const std::string& data);
 // Appends to `path` for secret keys: only to a regular file of the user's
 // with no other name, reached without a link, made mode 0600 (see
@@ -69,10 +75,11 @@ void discardTemp(const std::string& temp);
 // call from a signal handler, so that an interrupted run leaves no plaintext.
 void removeTempFiles();
 
-// Moves a finished temporary file to its final name. A link is written
-// through to its target; an existing file keeps its mode (and owner where
-// allowed), a new one gets the mode the umask gives. Devices and pipes are
-// written into, never replaced.
+// Moves a finished temporary file to its final name, once its data is on the
+// disk: the target is replaced whole or not at all, and on failure the
+// temporary is gone. A link is written through to its target; an existing
+// file keeps its mode (and owner where allowed), a new one gets the mode the
+// umask gives. Devices and pipes are written into, never replaced.
 bool publish(const std::string& temp, const std::string& target);
 
 bool isPipe(const std::string& path);

@@ -77,6 +77,37 @@ const char kUnknownSigner[] = R"([GNUPG:] NEWSIG
 
 const char kNotPgp[] = "[GNUPG:] NODATA 1\n[GNUPG:] NODATA 2\n";
 
+// The disk filled while gpg wrote the plaintext ("error writing to ...: No
+// space left on device"): the lines of a good decryption, and exit 2.
+const char kFullDiskDecrypt[] = R"([GNUPG:] ENC_TO 09AB9B25617C5B0E 1 0
+[GNUPG:] DECRYPTION_KEY 8FC3D8734989D32A280C819C09AB9B25617C5B0E 738D4FBEE2BD5B45433529DCBE54E101C879164D u
+[GNUPG:] BEGIN_DECRYPTION
+[GNUPG:] DECRYPTION_INFO 2 9 0
+[GNUPG:] PLAINTEXT 62 1798937504 big.txt
+[GNUPG:] PLAINTEXT_LENGTH 270177
+[GNUPG:] DECRYPTION_OKAY
+[GNUPG:] GOODMDC
+[GNUPG:] END_DECRYPTION
+)";
+
+// A signed message on a full disk: gpg stops before the signature.
+const char kFullDiskSigned[] = R"([GNUPG:] PLAINTEXT 62 1798937504 big.txt
+[GNUPG:] PLAINTEXT_LENGTH 270177
+)";
+
+// An armoured message cut off after its session key: the key was there.
+const char kCutAfterSessionKey[] = R"([GNUPG:] ENC_TO 09AB9B25617C5B0E 1 0
+[GNUPG:] KEY_CONSIDERED 738D4FBEE2BD5B45433529DCBE54E101C879164D 0
+[GNUPG:] DECRYPTION_KEY 8FC3D8734989D32A280C819C09AB9B25617C5B0E 738D4FBEE2BD5B45433529DCBE54E101C879164D u
+[GNUPG:] NODATA 1
+[GNUPG:] NODATA 3
+)";
+
+// gpg killed while it looked for the secret key.
+const char kKilledAtKey[] = R"([GNUPG:] ENC_TO 09AB9B25617C5B0E 1 0
+[GNUPG:] KEY_CONSIDERED 738D4FBEE2BD5B45433529DCBE54E101C879164D 0
+)";
+
 struct DecryptCase {
     const char* name;
     const char* status;
@@ -104,7 +135,13 @@ INSTANTIATE_TEST_SUITE_P(
                       DecryptCase{"damaged", kDamaged, 2, 3, 3},
                       DecryptCase{"bad signature", kBadSignature, 1, 0, 1},
                       DecryptCase{"unknown signer", kUnknownSigner, 2, 0, 1},
-                      DecryptCase{"not PGP", kNotPgp, 2, 3, 3}));
+                      DecryptCase{"not PGP", kNotPgp, 2, 3, 3},
+                      DecryptCase{"full disk", kFullDiskDecrypt, 2, 3, 3},
+                      DecryptCase{"full disk, signed", kFullDiskSigned, 2, 3, 3},
+                      DecryptCase{"cut off after the session key", kCutAfterSessionKey, 2, 3, 3},
+                      DecryptCase{"gpg killed", kKilledAtKey, 128 + 9, 3, 3},
+                      DecryptCase{"gpg killed after the plaintext", kUnsignedDecrypt, 128 + 15,
+                                  3, 3}));
 
 TEST(ExitCodes, DetachedSignatureChecks) {
     EXPECT_EQ(verifyExitCode(recorded(kBadSignature), 1, false), kExitOk);

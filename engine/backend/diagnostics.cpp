@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <cstring>
 #include <optional>
 
 namespace pgpengine {
@@ -44,7 +46,15 @@ const Translation kTranslations[] = {
     {"no valid OpenPGP data found.", "No PGP data was found in the file."},
     {"Invalid user ID", "The user ID is not valid."},
     {"Not found", "Nothing matching was found."},
+    {"File too large", "The file is too large for the disk."},
+    // Said after the system's reason for the failed write, which tells more.
+    {"iobuf_write failed", ""},
 };
+
+// The reasons of a write that failed, and the words gpg writes them with.
+const char* const kWriteReasons[] = {"No space left on device", "Disk quota exceeded",
+                                     "Read-only file system", "File too large",
+                                     "iobuf_write failed"};
 
 bool startsWith(const std::string& s, const std::string& prefix) {
     return s.compare(0, prefix.size(), prefix) == 0;
@@ -107,6 +117,22 @@ std::vector<std::string> failureSentences(const std::string& errors) {
             sentences.push_back(sentence);
     }
     return sentences;
+}
+
+bool mentionsWriteFailure(const std::string& errors) {
+    if (errors.find("error writing") != std::string::npos ||
+        errors.find("write error") != std::string::npos)
+        return true;
+    for (const char* reason : kWriteReasons)
+        if (errors.find(reason) != std::string::npos)
+            return true;
+    return false;
+}
+
+std::string systemErrorSentence(int err) {
+    std::string text = std::strerror(err != 0 ? err : EIO);
+    auto known = translate(text);
+    return known && !known->empty() ? *known : fallback(text);
 }
 
 bool mentionsDamagedArmor(const std::string& errors) {

@@ -17,4 +17,12 @@ std::vector<std::string> failureSentences(const std::string& errors);
 // character outside radix-64), also where gpg read on past the damage.
 bool mentionsDamagedArmor(const std::string& errors);
 
+// Whether `errors` tells that gpg could not write its output (a full disk,
+// a read-only one).
+bool mentionsWriteFailure(const std::string& errors);
+
+// The sentence for a system error (an errno value) met by the engine
+// itself, in the words gpg's same reason gets: ENOSPC is "The disk is full."
+std::string systemErrorSentence(int err);
+
 } // namespace pgpengine

@@ -39,6 +39,11 @@ struct GpgResult {
     std::string errors; // gpg's own messages, kept for diagnostics
 };
 
+// Whether gpg was ended by a signal (killed) rather than exiting.
+inline bool gpgEndedBySignal(const GpgResult& r) {
+    return r.started && r.exitStatus >= 128;
+}
+
 // The descriptors the child finds its pipes on (-1: not opened for this call).
 struct ChildPipes {
     int status = -1;

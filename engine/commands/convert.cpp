@@ -9,7 +9,8 @@
 #include "engine/packets/packets.h"
 #include "engine/packets/walker.h"
 
-#include <fstream>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace pgpengine {
 namespace {
@@ -38,14 +39,24 @@ std::string label(const std::string& path, Content content) {
 }
 
 // The file at `from` armoured into the file at `to`, a piece at a time.
-bool writeArmored(const std::string& from, const std::string& to, const std::string& label) {
+// Empty when written, else what failed: the reading or the writing.
+enum class ArmorFailure { None, Reading, Writing };
+
+ArmorFailure writeArmored(const std::string& from, const std::string& to,
+                          const std::string& label) {
     FileSource data(from);
-    std::ofstream out(to, std::ios::binary | std::ios::trunc);
+    int out = ::open(to.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+    if (out < 0)
+        return ArmorFailure::Writing;
+    bool writeFailed = false;
     bool written = armorStream(data, label, [&](const std::string& text) {
-        out.write(text.data(), static_cast<std::streamsize>(text.size()));
-        return static_cast<bool>(out);
+        writeFailed = !writeFully(out, text.data(), text.size());
+        return !writeFailed;
     });
-    return written && out.flush();
+    writeFailed = ::close(out) != 0 || writeFailed;
+    if (writeFailed)
+        return ArmorFailure::Writing;
+    return written ? ArmorFailure::None : ArmorFailure::Reading;
 }
 
 } // namespace
@@ -71,11 +82,18 @@ int runConvert(Session& s) {
         return kExitUnknownFile;
     if (content != Content::Unknown) {
         // Already PGP data: only the transport form changes.
-        if (!writeArmored(*input, out.temporary(), label(*input, content)))
+        ArmorFailure failure = writeArmored(*input, out.temporary(), label(*input, content));
+        if (failure == ArmorFailure::Writing)
+            reportWriteFailure(s, out.name());
+        else if (failure == ArmorFailure::Reading)
+            s.say("\nError: cannot read '" + name + "'.\n");
+        if (failure != ArmorFailure::None)
             return kExitUnknownFile;
     } else {
         // Plain data becomes a literal packet, as PGP 2.x made it.
         GpgResult r = s.backend.armorLiteral(*input, out.temporary(), s.settings.textMode);
+        if (out.gpgCouldNotWrite(r))
+            return kExitUnknownFile;
         if (!gpgStarted(s, r) || r.exitStatus != 0) {
             reportGpgFailure(s, r);
             return r.started ? kExitUnknownFile : kExitGeneric;

@@ -21,7 +21,7 @@
 #include "engine/packets/packets.h"
 
 #include <algorithm>
-#include <fstream>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -37,7 +37,9 @@ void reportFailure(Session& s, int code, const GpgResult& r) {
         s.say("\nYou do not have the secret key needed to decrypt this file.\n");
     else if (code == kExitPublicKeyDecryption || code == kExitConventionalDecryption)
         sayBadPassphrase(s);
-    else
+    else if (mentionsWriteFailure(r.errors))
+        s.say("\nError: the plaintext could not be written.\n");
+    else if (!gpgEndedBySignal(r))
         s.say("\nError: the file is damaged or not a PGP file.\n");
     reportGpgFailure(s, r);
 }
@@ -87,6 +89,9 @@ Plain decryptToTemp(Session& s, const std::string& input, const std::string& nea
     p.code = decryptExitCode(p.result.log, p.result.exitStatus, s.console.batch());
     if (unwrap && p.result.exitStatus == 0)
         p.code = kExitOk; // the signature is left for later
+    // Whatever the signature said, a plaintext gpg could not write is lost.
+    if (p.result.exitStatus != 0 && mentionsWriteFailure(p.result.errors))
+        p.code = kExitUnknownFile;
     bool failed = p.code == kExitPublicKeyDecryption || p.code == kExitConventionalDecryption ||
                   p.code == kExitUnknownFile || p.code == kExitSignatureCheck;
     if (failed) {
@@ -98,11 +103,15 @@ Plain decryptToTemp(Session& s, const std::string& input, const std::string& nea
 
 // Writes what `in` yields into the file at `path`, block by block.
 bool copyToFile(ByteSource& in, const std::string& path) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    int out = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (out < 0)
+        return false;
     char buf[65536];
+    bool ok = true;
     while (size_t got = in.read(buf, sizeof buf))
-        out.write(buf, static_cast<std::streamsize>(got));
-    return out.flush() && !in.failed();
+        if (!(ok = writeFully(out, buf, got)))
+            break;
+    return ::close(out) == 0 && ok && !in.failed();
 }
 
 bool failedCode(int code) {
@@ -151,6 +160,10 @@ int showAndOfferSave(Session& s, Plain& p, const std::string& fallbackName) {
         if (out && deliver(s, p.temp, *out)) {
             s.note("\n" + std::string(messages::kPlaintextFile) + *out + "\n");
             return p.code;
+        }
+        if (out) {
+            reportWriteFailure(s, *out);
+            return kExitUnknownFile;
         }
     }
     discardTemp(p.temp);
@@ -271,7 +284,8 @@ std::string nearTarget(Session& s) {
 // conventionally encrypted."
 void announceEncryption(Session& s, const InputFile& in) {
     if (in.content == Content::Encrypted)
-        s.note(conventionallyEncrypted(in) ? messages::kConventionalFile : messages::kEncryptedFile);
+        s.note(conventionallyEncrypted(in) ? messages::kConventionalFile
+                                           : messages::kEncryptedFile);
 }
 
 int decryptPlain(Session& s, const InputFile& in) {
@@ -301,12 +315,16 @@ int decryptKeepSignature(Session& s, const InputFile& in) {
             }
     } else {
         auto temp = makeTempBeside(nearTarget(s));
-        if (!temp)
+        if (!temp) {
+            reportWriteFailure(s, nearTarget(s));
             return kExitUnknownFile;
+        }
         FileSource file(in.path);
         auto binary = openBinary(in);
         if (!copyToFile(in.clearSigned ? static_cast<ByteSource&>(file) : *binary, *temp)) {
             discardTemp(*temp);
+            reportWriteFailure(s, s.settings.output ? *s.settings.output
+                                                    : plaintextName(s.inputName(in.name)));
             return kExitUnknownFile;
         }
         p.temp = *temp;
@@ -367,15 +385,14 @@ int detachSignature(Session& s, const InputFile& in) {
         textName = placed;
         senderNamed = false; // the user has seen and accepted this name
     }
-    auto sigName = confirmOutput(
-        s,
-        outputName(textName == "-" ? stripPgpExtension(s.inputName(in.name)) : textName,
-                   OutputKind::Signature),
-        senderNamed);
-    if (!sigName)
+    OutputFile certificate(s);
+    if (!certificate.choose(
+            outputName(textName == "-" ? stripPgpExtension(s.inputName(in.name)) : textName,
+                       OutputKind::Signature),
+            senderNamed))
         return kExitGeneric;
-    s.note("\nWriting signature certificate to '" + *sigName + "'\n");
-    if (!writeFile(*sigName, signatures))
+    s.note("\nWriting signature certificate to '" + certificate.name() + "'\n");
+    if (!certificate.makeTemporary() || !certificate.fill(signatures) || !certificate.publish())
         return kExitUnknownFile;
     return code;
 }
@@ -401,11 +418,15 @@ void keepBinary(Session& s, const InputFile& in) {
     auto name = confirmOutput(s, outputName(s.inputName(in.name), OutputKind::Cipher));
     if (!name || *name == "-")
         return;
+    auto temp = makeTempBeside(*name);
     auto binary = openBinary(in);
-    if (copyToFile(*binary, *name))
+    bool copied = temp && copyToFile(*binary, *temp);
+    if (temp && !copied)
+        discardTemp(*temp);
+    if (copied && deliver(s, *temp, *name))
         s.note("\n" + std::string(messages::kCiphertextFile) + *name + "\n");
     else
-        s.say(messages::cannotWrite(*name));
+        reportWriteFailure(s, *name);
 }
 
 // Whether gpg alone reads the armour of `in`, the engine only its first
@@ -500,8 +521,10 @@ int runDecrypt(Session& s) {
             s.say("\nBlock " + std::to_string(n) + " of " + std::to_string(blocks.size()) +
                   " in '" + s.inputName(*path) + "':\n");
         std::string file = work.file("block" + std::to_string(n) + ".asc");
-        if (!writeFile(file, blocks[n - 1]))
+        if (!writeFile(file, blocks[n - 1])) {
+            reportWriteFailure(s, file);
             return kExitUnknownFile;
+        }
         int one = readOne(s, file, blockName(name, n));
         if (code == kExitOk)
             code = one;

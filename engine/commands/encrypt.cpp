@@ -187,7 +187,7 @@ int runEncrypt(Session& s) {
     if (!out.choose(cmd.output ? *cmd.output : outputName(p.name, kind)))
         return kExitGeneric;
     if (!out.makeTemporary())
-        return kExitUnknownFile;
+        return kExitPublicKeyEncryption;
 
     TempDir work;
     EncryptRequest request;
@@ -211,6 +211,8 @@ int runEncrypt(Session& s) {
     GpgResult r = s.sideOf(recipients.front()).encrypt(request);
     if (!gpgStarted(s, r))
         return kExitGeneric;
+    if (out.gpgCouldNotWrite(r))
+        return kExitPublicKeyEncryption;
     code = encryptExitCode(r.log, r.exitStatus, !request.signer.empty());
     if (code != kExitOk) {
         if (code == kExitSigning && r.log.badPassphrase())
@@ -221,7 +223,7 @@ int runEncrypt(Session& s) {
         return code;
     }
     if (!out.publish())
-        return kExitUnknownFile;
+        return kExitPublicKeyEncryption;
     out.announce(cipherLabel(p.armor));
     if (cmd.wipe) {
         if (p.detached)
@@ -253,7 +255,7 @@ int runConventional(Session& s) {
         return kExitConventionalEncryption;
     }
     if (!out.makeTemporary())
-        return kExitUnknownFile;
+        return kExitConventionalEncryption;
     ConventionalRequest request;
     request.input = p.input;
     request.output = out.temporary();
@@ -263,13 +265,15 @@ int runConventional(Session& s) {
     request.eyesOnly = p.eyesOnly;
     GpgResult r = s.backend.encryptConventional(request);
     request.passphrase.clear();
+    if (out.gpgCouldNotWrite(r))
+        return kExitConventionalEncryption;
     if (!gpgStarted(s, r) || r.exitStatus != 0) {
         s.say("\nEncryption error.\n");
         reportGpgFailure(s, r);
         return r.started ? kExitConventionalEncryption : kExitGeneric;
     }
     if (!out.publish())
-        return kExitUnknownFile;
+        return kExitConventionalEncryption;
     out.announce(cipherLabel(p.armor));
     if (cmd.wipe)
         wipeInput(s, p.name, out.name());

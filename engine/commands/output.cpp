@@ -1,7 +1,9 @@
 #include "engine/commands/output.h"
 
+#include "engine/backend/diagnostics.h"
 #include "engine/commands/messages.h"
 #include "engine/io/files.h"
+#include "engine/io/naming.h"
 #include "engine/packets/armorparts.h"
 
 #include <cstdio>
@@ -74,7 +76,7 @@ bool OutputFile::choose(const std::string& name, bool fromSender) {
 bool OutputFile::makeTemporary() {
     auto temp = makeTempBeside(toStdout() ? std::string("./-") : name_);
     if (!temp) {
-        s_.say(messages::cannotWrite(name_));
+        reportWriteFailure(s_, name_);
         return false;
     }
     temp_ = *temp;
@@ -100,7 +102,22 @@ bool OutputFile::publish() {
     temp_.clear(); // gone by its temporary name, published or not
     if (deliver(s_, temp, name_))
         return true;
+    reportWriteFailure(s_, name_);
+    return false;
+}
+
+bool OutputFile::gpgCouldNotWrite(const GpgResult& r) {
+    if (!r.started || r.exitStatus == 0 || !mentionsWriteFailure(r.errors))
+        return false;
     s_.say(messages::cannotWrite(name_));
+    reportGpgFailure(s_, r);
+    return true;
+}
+
+bool OutputFile::fill(const std::string& data) {
+    if (writeFile(temp_, data))
+        return true;
+    reportWriteFailure(s_, name_);
     return false;
 }
 
@@ -118,17 +135,21 @@ bool OutputFile::publishParts(const std::vector<std::string>& parts) {
         }
         names.push_back(name);
     }
-    unlink(temp_.c_str());
-    temp_.clear();
-    for (size_t n = 0; n < parts.size(); ++n) {
-        auto temp = makeTempBeside(names[n]);
-        if (!temp || !writeFile(*temp, parts[n]) || !pgpengine::publish(*temp, names[n])) {
-            if (temp)
-                unlink(temp->c_str());
-            s_.say(messages::cannotWrite(names[n]));
+    // Every part is written before any takes its name: a disk that fills
+    // part way replaces none of them.
+    TempDir written(dirName(names.front()));
+    for (size_t n = 0; n < parts.size(); ++n)
+        if (!written.ok() || !writeFile(written.file(std::to_string(n)), parts[n])) {
+            reportWriteFailure(s_, names[n]);
             return false;
         }
-    }
+    discardTemp(temp_);
+    temp_.clear();
+    for (size_t n = 0; n < parts.size(); ++n)
+        if (!pgpengine::publish(written.file(std::to_string(n)), names[n])) {
+            reportWriteFailure(s_, names[n]);
+            return false;
+        }
     partNames_ = names;
     return true;
 }

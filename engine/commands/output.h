@@ -35,6 +35,11 @@ public:
     // Makes the temporary file gpg writes, beside the output; false (said)
     // when there is no room for one.
     bool makeTemporary();
+    // Whether gpg failed to write the temporary file (a full disk); said,
+    // with why, when it did.
+    bool gpgCouldNotWrite(const GpgResult& r);
+    // Writes `data` into the temporary file; false (said) when it cannot.
+    bool fill(const std::string& data);
     // Takes over a temporary file already written.
     void adopt(const std::string& temporary) { temp_ = temporary; }
 

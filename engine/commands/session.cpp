@@ -6,11 +6,20 @@
 #include "engine/io/files.h"
 #include "engine/io/naming.h"
 
+#include <cstring>
+
 namespace pgpengine {
 
 void reportGpgFailure(Session& s, const GpgResult& r) {
     for (const auto& sentence : failureSentences(r.errors))
         s.say(sentence);
+    if (gpgEndedBySignal(r))
+        s.say("Error: gpg was stopped before it finished (" +
+              std::string(strsignal(r.exitStatus - 128)) + ").\n");
+}
+
+void reportWriteFailure(Session& s, const std::string& name) {
+    s.say(messages::cannotWrite(name) + systemErrorSentence(lastWriteError()) + "\n");
 }
 
 void sayBadPassphrase(Session& s) {

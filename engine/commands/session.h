@@ -77,6 +77,10 @@ int withBatchSignatureReason(Session& s, int code);
 // Adds what gpg said went wrong, in PGP's manner, to the command's own message.
 void reportGpgFailure(Session& s, const GpgResult& r);
 
+// "Cannot write 'NAME'." and why, after one of the engine's own writes
+// failed (a full disk: "The disk is full.").
+void reportWriteFailure(Session& s, const std::string& name);
+
 // False (with the message said) when gpg cannot be run at all.
 bool gpgStarted(Session& s, const GpgResult& r);
 

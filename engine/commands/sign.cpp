@@ -39,7 +39,7 @@ int runSign(Session& s) {
     if (!out.choose(cmd.output ? *cmd.output : outputName(name, kind)))
         return kExitGeneric;
     if (!out.makeTemporary())
-        return kExitUnknownFile;
+        return kExitSigning;
 
     s.note("\nA secret key is required to make a signature. \n");
     SignRequest request;
@@ -51,11 +51,14 @@ int runSign(Session& s) {
     request.text = text;
     if (signer->isPgp2())
         notePgp2Weakness(s, signer->bits);
-    int code = signingExitCode(s, s.sideOf(*signer).sign(request));
+    GpgResult r = s.sideOf(*signer).sign(request);
+    if (out.gpgCouldNotWrite(r))
+        return kExitSigning;
+    int code = signingExitCode(s, r);
     if (code != kExitOk)
         return code;
     if (!out.publish())
-        return kExitUnknownFile;
+        return kExitSigning;
     out.announce(clear                ? messages::kClearSignatureFile
                  : detached || !armor ? messages::kSignatureFile
                                       : messages::kArmorFile);

@@ -526,7 +526,10 @@ std::optional<std::string> makeTempBeside(const std::string& target) {
     sweepStale(dir, kBesidePrefix, false);
     if (auto unnamed = makeUnnamed(dir))
         return unnamed;
-    return makeNamed(dir);
+    auto named = makeNamed(dir);
+    if (!named)
+        writeFailed(errno);
+    return named;
 }
 
 void discardTemp(const std::string& temp) {
@@ -703,16 +706,27 @@ bool looksLikeText(const std::string& data) {
     return odd * 10 <= n;
 }
 
-TempDir::TempDir() {
+namespace {
+
+std::string temporaryBase() {
     const char* env = getenv("TMPDIR");
-    std::string base = env && *env ? env : "/tmp";
+    return env && *env ? env : "/tmp";
+}
+
+} // namespace
+
+TempDir::TempDir() : TempDir(temporaryBase()) {}
+
+TempDir::TempDir(const std::string& base) {
     sweepStale(base, kDirPrefix, true);
     for (int attempt = 0; attempt < 10 && path_.empty(); ++attempt) {
         std::string pattern = base + "/" + kDirPrefix + "XXXXXX";
         std::vector<char> buf(pattern.begin(), pattern.end());
         buf.push_back('\0');
-        if (!mkdtemp(buf.data()))
+        if (!mkdtemp(buf.data())) {
+            writeFailed(errno);
             return;
+        }
         int fd = ::open(buf.data(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (fd >= 0 && flock(fd, LOCK_EX | LOCK_NB) == 0 && sameFile(fd, buf.data()) &&
             remember(buf.data(), -1, true, true)) {

@@ -108,6 +108,9 @@ bool fileLooksLikeText(const std::string& path);
 class TempDir {
 public:
     TempDir();
+    // In `base` instead of TMPDIR: beside results that are to be renamed
+    // into place from it.
+    explicit TempDir(const std::string& base);
     ~TempDir();
     TempDir(const TempDir&) = delete;
     TempDir& operator=(const TempDir&) = delete;

@@ -13,7 +13,11 @@
 #include "engine/io/files.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
 #include <fstream>
+#include <unistd.h>
 #include <vector>
 
 namespace pgpengine {
@@ -41,13 +45,17 @@ bool joinSignatureAndLiteral(const std::string& out, const std::string& signatur
         for (int shift = 24; shift >= 0; shift -= 8)
             header += static_cast<char>(((size - 1) >> shift) & 0xFF);
     }
-    std::ofstream to(out, std::ios::binary | std::ios::trunc);
-    to << signature << header;
+    int to = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (to < 0)
+        return false;
+    bool written = writeFully(to, signature.data(), signature.size()) &&
+                   writeFully(to, header.data(), header.size());
     std::vector<char> piece(64 * 1024);
-    while (in.read(piece.data(), static_cast<std::streamsize>(piece.size())) || in.gcount() > 0)
-        to.write(piece.data(), in.gcount());
+    while (written &&
+           (in.read(piece.data(), static_cast<std::streamsize>(piece.size())) || in.gcount() > 0))
+        written = writeFully(to, piece.data(), static_cast<size_t>(in.gcount()));
     std::fill(piece.begin(), piece.end(), '\0');
-    return !in.bad() && static_cast<bool>(to.flush());
+    return ::close(to) == 0 && written && !in.bad();
 }
 
 // A call that takes `input` as the message's bytes: no literal packet is
@@ -127,8 +135,10 @@ GpgResult Gnupg1Backend::pgp2Message(const Pgp2Message& m) {
     bool joinedWell = joinSignatureAndLiteral(joined, sigBytes, literal);
     wipeFile(literal);
     if (!joinedWell) {
+        int err = lastWriteError();
         wipeFile(joined);
-        return refused("writing the message failed: no room for temporary files");
+        return refused(std::string("writing the message failed: ") +
+                       std::strerror(err != 0 ? err : EIO));
     }
 
     // Compressed as PGP 2.x did (ZIP, 13-bit window), by 1.4 without its

@@ -1,4 +1,5 @@
 // -kr (a key or some of its user ids) and -krs (signatures on a key).
+#include "engine/backend/diagnostics.h"
 #include "engine/commands/exitcodes.h"
 #include "engine/commands/messages.h"
 #include "engine/commands/keys/keys.h"
@@ -34,7 +35,8 @@ bool backUpSecretKey(Session& s, const KeyInfo& key) {
     std::string refusal;
     if (!appendPrivateFile(backup, r.output, refusal)) {
         if (refusal.empty())
-            s.say("\nCannot write '" + backup + "': the secret key is not removed.\n");
+            s.say("\nCannot write '" + backup + "': the secret key is not removed.\n" +
+                  systemErrorSentence(lastWriteError()) + "\n");
         else
             s.say("\n'" + backup + "' is not a private file of yours (" + refusal +
                   "):\nthe secret key is not copied into it, and is not removed.\n");

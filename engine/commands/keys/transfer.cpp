@@ -1,4 +1,5 @@
 // -ka and -kx: bringing keys into a ring and taking them out.
+#include "engine/backend/diagnostics.h"
 #include "engine/commands/armorfiles.h"
 #include "engine/commands/exitcodes.h"
 #include "engine/commands/messages.h"
@@ -55,8 +56,11 @@ GpgResult importBothSides(Session& s, const std::string& file, const Ring& targe
     TempDir parts;
     const std::string old = parts.file("pgp2.pgp"), newer = parts.file("newer.pgp");
     GpgResult r;
-    if (!parts.ok() || !writeFile(old, sorted->pgp2) || !writeFile(newer, sorted->newer))
+    if (!parts.ok() || !writeFile(old, sorted->pgp2) || !writeFile(newer, sorted->newer)) {
+        reportWriteFailure(s, parts.ok() ? old : std::string("a temporary file"));
+        r.started = true; // told why already
         return r;
+    }
     GpgResult fromOld = s.pgp2.importKeys(old, target);
     if (fromOld.started) {
         notePgp2Weakness(s, sorted->pgp2Bits);
@@ -88,6 +92,11 @@ int addKeyFile(Session& s, const std::string& file, const Ring& ring) {
     if (import.skippedV3 > 0)
         s.say(std::to_string(import.skippedV3) +
               " PGP 2.x key(s) skipped: GnuPG cannot use keys of that old format.\n");
+    if (r.exitStatus != 0 && mentionsWriteFailure(r.errors)) {
+        s.say("\nError: the keys could not be added to '" + target.display + "'.\n");
+        reportGpgFailure(s, r);
+        return kExitKeyAdd;
+    }
     if (import.considered == 0 && import.skippedV3 == 0) {
         s.say("\nError: no keys found in '" + s.inputName(file) + "'.\n");
         reportGpgFailure(s, r);
@@ -154,7 +163,7 @@ int runKeyAdd(Session& s) {
     TempDir work;
     const std::string whole = work.file("keys.asc");
     if (!work.ok() || !writeFile(whole, *joined)) {
-        s.say(messages::cannotWrite(whole));
+        reportWriteFailure(s, whole);
         return kExitKeyAdd;
     }
     return addKeyFile(s, whole, ringOperand(s, 1));
@@ -206,13 +215,7 @@ std::vector<std::string> writeKeyFile(Session& s, const std::string& file, const
     OutputFile out(s);
     if (armored)
         out.splitArmor(s.settings.armorLines);
-    if (!out.choose(file) || !out.makeTemporary())
-        return {};
-    if (!writeFile(out.temporary(), data)) {
-        s.say(messages::cannotWrite(out.name()));
-        return {};
-    }
-    if (!out.publish())
+    if (!out.choose(file) || !out.makeTemporary() || !out.fill(data) || !out.publish())
         return {};
     if (!out.parts().empty())
         return out.parts();
@@ -278,12 +281,15 @@ int runKeyExtract(Session& s) {
         return kExitKeyExtract;
     if (toStdout) {
         fflush(s.console.out());
-        return writeStandardOutput(*data) ? kExitOk : kExitKeyExtract;
+        if (writeStandardOutput(*data))
+            return kExitOk;
+        reportWriteFailure(s, "-");
+        return kExitKeyExtract;
     }
     std::vector<std::string> written = {file};
     if (append) {
         if (!appendFile(file, *data)) {
-            s.say(messages::cannotWrite(file));
+            reportWriteFailure(s, file);
             return kExitKeyExtract;
         }
     } else {

@@ -14,6 +14,7 @@
 #include <random>
 #include <sys/prctl.h>
 #include <sys/resource.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -185,7 +186,9 @@ Result runProgram(const std::vector<std::string>& args, const std::string& cwd,
         if (chdir(cwd.c_str()) != 0)
             _exit(126);
         int in = open(inFile.c_str(), O_RDONLY);
-        int out = open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        int out = options.outputTo.empty()
+                      ? open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600)
+                      : open(options.outputTo.c_str(), O_WRONLY);
         int err = open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         dup2(in, 0);
         dup2(out, 1);
@@ -416,6 +419,55 @@ Result EngineTest::pgpOnTerminalSteps(const std::vector<std::string>& args,
     r.code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     r.out = seen;
     return r;
+}
+
+FullDisk::FullDisk(std::string dir, bool injected) : dir_(std::move(dir)) {
+    const char* mode = getenv("VELUM_TEST_FULL_DISK");
+    injected = injected || (mode && std::string(mode) == "injected");
+    mounted_ = !injected && geteuid() == 0 &&
+               mount("tmpfs", dir_.c_str(), "tmpfs", 0, "size=4m,mode=0700") == 0;
+}
+
+FullDisk::~FullDisk() {
+    if (mounted_)
+        umount2(dir_.c_str(), MNT_DETACH);
+}
+
+void FullDisk::release() {
+    if (mounted_)
+        unlink((dir_ + "/.filler").c_str());
+}
+
+void FullDisk::fill(size_t room) {
+    room_ = room;
+    if (!mounted_)
+        return;
+    release();
+    std::string filler = dir_ + "/.filler";
+    int fd = open(filler.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    std::vector<char> zeros(65536, '\0');
+    off_t size = 0;
+    for (;;) {
+        ssize_t n = write(fd, zeros.data(), zeros.size());
+        if (n <= 0)
+            break;
+        size += n;
+    }
+    if (room > 0)
+        (void)!ftruncate(fd, size > static_cast<off_t>(room) ? size - static_cast<off_t>(room) : 0);
+    close(fd);
+}
+
+std::map<std::string, std::string> FullDisk::env() const {
+    if (mounted_)
+        return {};
+    const char* asan = getenv("ASAN_OPTIONS");
+    std::string asanOptions = asan && *asan ? std::string(asan) + ":" : "";
+    // The writer comes before the sanitizer's runtime in a sanitized engine.
+    return {{"LD_PRELOAD", ENOSPC_PRELOAD},
+            {"VELUM_TEST_ENOSPC_DIR", dir_},
+            {"VELUM_TEST_ENOSPC_AFTER", std::to_string(room_)},
+            {"ASAN_OPTIONS", asanOptions + "verify_asan_link_order=0"}};
 }
 
 } // namespace enginetest

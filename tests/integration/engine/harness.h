@@ -37,6 +37,36 @@ struct Options {
     std::map<int, std::string> descriptors; // more open descriptors, each reading this text
     std::map<int, std::string> openPaths;   // more descriptors, opened on these paths
     bool memoryLocksRefused = false;        // no RLIMIT_MEMLOCK, nor root's CAP_IPC_LOCK
+    std::string outputTo;                   // standard output into this file (say /dev/full)
+};
+
+// A disk that fills at a chosen byte. Where this process may mount one (as
+// root, as CI runs), `dir` becomes a small tmpfs of its own; elsewhere (or
+// with VELUM_TEST_FULL_DISK=injected) the runs given env() write through an
+// injected writer that fails with ENOSPC under `dir` once each process has
+// written the room left there.
+class FullDisk {
+public:
+    // `injected`: the injected writer even where a tmpfs could be mounted,
+    // for a place that is not a directory of its own (one file).
+    explicit FullDisk(std::string dir, bool injected = false);
+    ~FullDisk(); // unmounted again
+    FullDisk(const FullDisk&) = delete;
+    FullDisk& operator=(const FullDisk&) = delete;
+
+    // Full but for `room` bytes (a tmpfs counts in pages), once the
+    // test's own files are in place.
+    void fill(size_t room);
+    // Room again, for the next case's files.
+    void release();
+    bool mounted() const { return mounted_; }
+    // The variables a run on this disk needs.
+    std::map<std::string, std::string> env() const;
+
+private:
+    std::string dir_;
+    bool mounted_ = false;
+    size_t room_ = 0;
 };
 
 // In a child about to exec: makes mlock fail (RLIMIT_MEMLOCK 0 and, for

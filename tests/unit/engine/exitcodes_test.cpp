@@ -140,8 +140,8 @@ INSTANTIATE_TEST_SUITE_P(
                       DecryptCase{"full disk, signed", kFullDiskSigned, 2, 3, 3},
                       DecryptCase{"cut off after the session key", kCutAfterSessionKey, 2, 3, 3},
                       DecryptCase{"gpg killed", kKilledAtKey, 128 + 9, 3, 3},
-                      DecryptCase{"gpg killed after the plaintext", kUnsignedDecrypt, 128 + 15,
-                                  3, 3}));
+                      DecryptCase{"gpg killed after the plaintext", kUnsignedDecrypt, 128 + 15, 3,
+                                  3}));
 
 TEST(ExitCodes, DetachedSignatureChecks) {
     EXPECT_EQ(verifyExitCode(recorded(kBadSignature), 1, false), kExitOk);

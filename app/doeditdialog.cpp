@@ -43,6 +43,12 @@ ushort doEditDialog(int dialog, ...) {
     case edSaveUntitled:
         result = askSave("Save untitled file?");
         break;
+    case edInterruptedSave:
+        result = messageBox((std::string("A newer copy of ") + argText(args) +
+                             " was left by an interrupted save: open it instead?")
+                                .c_str(),
+                            mfConfirmation | mfYesButton | mfNoButton);
+        break;
     case edSaveAs: {
         char* fileName = va_arg(args, char*);
         // editor: code 6

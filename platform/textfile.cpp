@@ -1,5 +1,7 @@
 #include "platform/textfile.h"
 
+#include "platform/savetemporary.h"
+
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -103,8 +105,8 @@ WriteResult writeTextFile(const std::string& path, const std::string& text) {
         (!S_ISREG(st.st_mode) || ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0))
         return WriteResult::writeFailed;
 
-    std::string temporary = target + ".XXXXXX";
-    int fd = ::mkostemp(&temporary[0], O_CLOEXEC);
+    std::string temporary;
+    int fd = createSaveTemporary(target, temporary);
     if (fd < 0)
         return WriteResult::openFailed;
     bool written = writeAll(fd, toDosText(text));

@@ -77,5 +77,9 @@ const ushort fdOKButton = 0x0001, fdOpenButton = 0x0002, fdReplaceButton = 0x000
 const int edOutOfMemory = 0, edReadError = 1, edWriteError = 2, edCreateError = 3, edSaveModify = 4,
           edSaveUntitled = 5, edSaveAs = 6, edFind = 7, edSearchFailed = 8, edReplace = 9,
           edReplacePrompt = 10;
+// The file being opened has a newer copy left by an interrupted save (the
+// argument: the file's name): cmYes opens the copy, cmNo the file; either
+// answer removes the copy, cmCancel keeps it for the next time.
+const int edInterruptedSave = 11;
 
 #endif

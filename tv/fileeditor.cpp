@@ -1,4 +1,5 @@
 #include "tv/fileeditor.h"
+#include "platform/savetemporary.h"
 #include "tv/editorpaths.h"
 #include "tv/group.h"
 #include <cerrno>
@@ -6,6 +7,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 ushort TFileEditor::editorFlags = efBackupFiles;
 
@@ -21,15 +23,6 @@ bool writeAll(int fd, std::string_view bytes) {
         bytes.remove_prefix(size_t(n));
     }
     return true;
-}
-
-// A temporary file in path's directory, for the new text; -1 when the
-// directory does not take one.
-int createTemporary(const std::string& path, std::string& name) {
-    std::string base = baseName(path);
-    // A name at the length limit leaves no room for the suffix.
-    name = dirName(path) + "/" + (base.size() + 7 <= NAME_MAX ? base : "velum") + ".XXXXXX";
-    return ::mkostemp(&name[0], O_CLOEXEC);
 }
 
 mode_t newFileMode() {
@@ -104,7 +97,29 @@ TFileEditor::TFileEditor(const TRect& bounds, TScrollBar* aHScrollBar, TScrollBa
         setFileName(fexpand(aFileName));
         if (isValid)
             isValid = loadFile();
+        if (isValid)
+            offerInterruptedSave();
     }
+}
+
+// As a swap file is offered: the newest copy an interrupted save left
+// beside the file may be opened in its place. Once answered, every such
+// copy goes; the text taken from one is the file's, not yet saved.
+void TFileEditor::offerInterruptedSave() {
+    const std::vector<std::string> left = interruptedSavesOf(saveTarget(fileName));
+    if (left.empty())
+        return;
+    ushort answer = editorDialog(edInterruptedSave, baseName(fileName).c_str());
+    if (answer == cmCancel)
+        return;
+    if (answer == cmYes) {
+        if (!loadFrom(left.front().c_str(), true))
+            return; // said; the copy stays for another try
+        modified = True;
+        update(false);
+    }
+    for (const std::string& copy : left)
+        ::unlink(copy.c_str());
 }
 
 void TFileEditor::setFileName(const std::string& name) {
@@ -119,19 +134,24 @@ void TFileEditor::setFileName(const std::string& name) {
 }
 
 Boolean TFileEditor::loadFile() {
-    int fd = ::open(fileName, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    return loadFrom(fileName, false);
+}
+
+Boolean TFileEditor::loadFrom(const char* path, bool copy) {
+    // A copy is read only where it was found, never through a link.
+    int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | (copy ? O_NOFOLLOW : 0));
     if (fd < 0) {
-        if (errno == ENOENT) {
+        if (errno == ENOENT && !copy) {
             setText("");
             return True;
         }
-        editorDialog(edReadError, fileName);
+        editorDialog(edReadError, path);
         return False;
     }
     struct stat st;
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);
-        editorDialog(edReadError, fileName);
+        editorDialog(edReadError, path);
         return False;
     }
     if (st.st_size > off_t(bufSize)) {
@@ -148,7 +168,7 @@ Boolean TFileEditor::loadFile() {
             continue;
         if (n < 0) {
             ::close(fd);
-            editorDialog(edReadError, fileName);
+            editorDialog(edReadError, path);
             return False;
         }
         if (n == 0)
@@ -187,7 +207,7 @@ Boolean TFileEditor::saveFile() {
     if (exists && !S_ISREG(st.st_mode))
         return writeInPlace(path);
     std::string temporary;
-    int fd = createTemporary(path, temporary);
+    int fd = createSaveTemporary(path, temporary);
     // A directory that takes no new file may still hold a file that can be
     // written: that one is written in place, without a backup.
     if (fd < 0 && exists)

@@ -10,7 +10,9 @@ const ushort efBackupFiles = 0x0001;
 
 // An editor bound to a file: it loads the file when it is made, saves it
 // on cmSave and cmSaveAs, and asks before modified text is closed. Errors
-// and questions go through TEditor::editorDialog (edReadError, ...).
+// and questions go through TEditor::editorDialog (edReadError, ...). A save
+// writes a temporary file first (platform/savetemporary.h); when a killed
+// save left one, opening the file offers it (edInterruptedSave).
 class TFileEditor : public TEditor {
 public:
     // aFileName null or empty: an untitled text. A name is kept as a full
@@ -32,6 +34,10 @@ public:
     static ushort editorFlags;
 
 private:
+    // Loads the text of path: the file itself (a missing one gives an empty
+    // text), or a copy an interrupted save left.
+    Boolean loadFrom(const char* path, bool copy);
+    void offerInterruptedSave();
     bool writeText(int fd) const;
     // Writes over a file that cannot be replaced (a device, a FIFO, a file
     // in a directory that takes no new file).

@@ -2,6 +2,8 @@
 // message boxes: opening, saving, closing and quitting with unsaved text.
 #include "editor/emergencysave.h"
 #include "editorfixture.h"
+#include "platform/savetemporary.h"
+#include "platform/textfile.h"
 #include "tests/unit/platform/filefaults.h"
 #include <cstring>
 #include <sys/stat.h>
@@ -198,6 +200,38 @@ TEST_F(CommandsTest, EndingBySignalWritesEveryModifiedTextBesideItsFile) {
     hb->key(kbAltX);
     hb->type("n");
     hb->type("n");
+    run();
+}
+
+// A save killed before its rename left the new text beside the file: the
+// next opening offers it, and once answered it is gone.
+TEST_F(CommandsTest, AnInterruptedSaveIsOfferedBackOnceAndThenGone) {
+    const std::string path = dir.write("notes.txt", "old\n");
+    ASSERT_TRUE(killedWhileWriting(8, [&] { writeTextFile(path, "new text, longer\n"); }));
+    ASSERT_EQ(interruptedSavesOf(path).size(), 1u);
+    const std::string question =
+        "A newer copy of notes.txt was left by an interrupted save: open it instead?";
+    start();
+    open("notes.txt");
+    hb->check([&] { EXPECT_TRUE(says(question)) << words(); });
+    hb->type("y");
+    hb->check([&] {
+        EXPECT_FALSE(says(question));
+        ASSERT_EQ(editWindows().size(), 2u);
+        EXPECT_EQ(front()->editor->getText(), "new text");
+        EXPECT_TRUE(front()->editor->modified);
+        EXPECT_TRUE(interruptedSavesOf(path).empty());
+        EXPECT_EQ(dir.read("notes.txt"), "old\n");
+    });
+    hb->key(kbF2);
+    hb->key(kbAltF3);
+    open("notes.txt");
+    hb->check([&] {
+        EXPECT_FALSE(says("interrupted save")) << words();
+        EXPECT_EQ(front()->editor->getText(), "new text");
+        EXPECT_EQ(dir.read("notes.txt"), "new text");
+    });
+    hb->key(kbAltX);
     run();
 }
 

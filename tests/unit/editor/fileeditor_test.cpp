@@ -2,6 +2,7 @@
 // text alone, and saving over a file keeps its old version.
 #include "tests/unit/platform/filefaults.h"
 #include "tests/unit/platform/tempdir.h"
+#include "platform/savetemporary.h"
 #include "tv/editors.h"
 #include <cstdarg>
 #include <deque>
@@ -25,7 +26,7 @@ ushort record(int code, ...) {
     va_list args;
     va_start(args, code);
     std::string name;
-    if (code >= edReadError && code <= edSaveModify)
+    if ((code >= edReadError && code <= edSaveModify) || code == edInterruptedSave)
         name = va_arg(args, const char*);
     if (code == edSaveAs) {
         char* buffer = va_arg(args, char*);
@@ -350,4 +351,52 @@ TEST_F(FileEditorTest, YesThatCannotSaveKeepsTheWindow) {
     EXPECT_FALSE(untitled->valid(cmClose));
     EXPECT_EQ(rec.codes, (std::vector<int>{edSaveUntitled, edSaveAs}));
     EXPECT_EQ(untitled->getText(), "b");
+}
+
+// A save killed before its rename leaves the new text beside the file; the
+// next opening offers it, once: Yes opens it (to be saved), No keeps the
+// file's text, and either removes it; Cancel leaves it for the next time.
+TEST_F(FileEditorTest, AnInterruptedSaveIsOfferedOnceAndThenGone) {
+    struct Case {
+        const char* name;
+        ushort answer;
+        std::string text; // in the window
+        bool modified;
+        bool kept; // the leftover stays
+    };
+    for (const Case& c :
+         {Case{"yes", cmYes, "new text", true, false}, Case{"no", cmNo, "old\n", false, false},
+          Case{"cancel", cmCancel, "old\n", false, true}}) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir.write("notes.txt", "old\n");
+        {
+            auto editor = open(path);
+            editor->setText("new text, longer\n");
+            ASSERT_TRUE(killedWhileWriting(8, [&] { editor->save(); }));
+        }
+        ASSERT_EQ(dir.read("notes.txt"), "old\n");
+        ASSERT_EQ(interruptedSavesOf(path).size(), 1u);
+
+        rec.codes.clear();
+        rec.names.clear();
+        rec.answers = {c.answer};
+        auto e = open(path);
+        EXPECT_EQ(rec.codes, std::vector<int>{edInterruptedSave});
+        EXPECT_EQ(rec.names, std::vector<std::string>{"notes.txt"});
+        EXPECT_EQ(e->getText(), c.text);
+        EXPECT_EQ(bool(e->modified), c.modified);
+        EXPECT_EQ(interruptedSavesOf(path).size(), c.kept ? 1u : 0u);
+        EXPECT_EQ(dir.read("notes.txt"), "old\n") << "nothing is written until saved";
+
+        // Opened again: asked only while the leftover is there.
+        rec.codes.clear();
+        rec.answers = {cmNo};
+        open(path);
+        EXPECT_EQ(rec.codes, c.kept ? std::vector<int>{edInterruptedSave} : std::vector<int>{});
+        EXPECT_TRUE(interruptedSavesOf(path).empty());
+        if (c.answer == cmYes) {
+            ASSERT_TRUE(e->save());
+            EXPECT_EQ(dir.read("notes.txt"), "new text");
+        }
+    }
 }

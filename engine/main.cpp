@@ -18,6 +18,7 @@
 #include "engine/io/path.h"
 
 #include <csignal>
+#include <optional>
 #include <sys/resource.h>
 #include <cstdio>
 #include <cstdlib>
@@ -63,11 +64,7 @@ void reportTiming() {
             children.ru_maxrss);
 }
 
-} // namespace
-
-int main(int argc, char** argv) {
-    // Every file made is private to the user, as PGP 2.x made them on Unix.
-    umask(077);
+void takeSignals() {
     signal(SIGINT, onInterrupt);
     signal(SIGQUIT, onInterrupt);
     signal(SIGTERM, onInterrupt);
@@ -76,30 +73,17 @@ int main(int argc, char** argv) {
     // An ignored SIGCHLD, inherited from the caller, would have every child
     // reaped unseen: gpg's exit status lost and waits that never end.
     signal(SIGCHLD, SIG_DFL);
+}
 
-    std::vector<std::string> words(argv + 1, argv + argc);
-    ParseResult parsed = parseCommandLine(words);
-    if (!parsed.ok) {
-        printf("\n%s\nFor a usage summary, type:  pgp -h\n", parsed.error.c_str());
-        return kExitBadArguments;
-    }
-    const std::string gpgProgram = "gpg";
-    const std::string gpg1Program = "gpg1"; // for PGP 2.x keys
-    if (parsed.line.help) {
-        fputs(helpText().c_str(), stdout);
-        // PGP 2.x's -h ends as a usage error does; --help is a request.
-        return parsed.line.usage ? kExitBadArguments : kExitOk;
-    }
-    if (parsed.line.version) {
-        fputs(versionText(gpgVersionLine(gpgProgram)).c_str(), stdout);
-        return kExitOk;
-    }
+// The PGP home, or the exit code of why none can be used.
+std::optional<PgpHome> openPgpHome(int& code) {
     std::string error;
     auto home = PgpHome::open(error);
     if (!home) {
         fputs(signOnLine().c_str(), stderr);
         printf("\nError: %s\n", error.c_str());
-        return kExitGeneric;
+        code = kExitGeneric;
+        return std::nullopt;
     }
     // Whoever may write the home could plant rings, settings or GnuPG's
     // options (a gpg.conf with hidden recipients): nothing runs on it.
@@ -111,43 +95,43 @@ int main(int argc, char** argv) {
                "gnupg and gnupg1 must be yours, not links, and writable by you alone\n"
                "(chmod go-w).\n",
                openHome.c_str());
-        return kExitKeyCheck; // the key rings' home failed its check
+        code = kExitKeyCheck; // the key rings' home failed its check
+        return std::nullopt;
     }
-    // config.txt first, then the command line over it.
+    return home;
+}
+
+// config.txt first, then the command line over it: the settings the command
+// line did not give come from the file. What either could not honour is
+// said. False when config.txt cannot be read.
+bool configure(const PgpHome& home, CommandLine& line) {
     CommandLine configured;
     ConfigFile config;
-    if (!readConfigFile(home->dir(), currentDirectory(), configured, config, error)) {
+    std::string error;
+    if (!readConfigFile(home.dir(), currentDirectory(), configured, config, error)) {
         fputs(signOnLine().c_str(), stderr);
         printf("\n%s\n", error.c_str());
-        return kExitBadArguments;
+        return false;
     }
-    std::vector<std::string> configNotes;
-    configNotes.swap(configured.notes);
-    const CommandLine line = parseCommandLine(words, configured).line;
-    const bool standardInputIsTerminal = isatty(0) != 0;
-    const Settings settings = resolveSettings(line, standardInputIsTerminal);
-    if (settings.verbose > 0)
+    takeSettingsNotGiven(configured, line);
+    if (line.verbose > 0)
         fputs(signOnLine().c_str(), stderr);
-    for (const auto& note : configNotes)
+    for (const auto& note : configured.notes)
         fprintf(stderr, "%s: %s\n", config.name.c_str(), note.c_str());
     for (const auto& note : line.notes)
         fprintf(stderr, "pgp: %s\n", note.c_str());
     if (!config.skipped.empty())
         fprintf(stderr, "pgp: %s\n", config.skipped.c_str());
-    if (settings.verbose > 1 && !config.path.empty())
+    if (line.verbose > 1 && !config.path.empty())
         fprintf(stderr, "Settings read from %s\n", config.path.c_str());
-    home->useRings(line.pubring, line.secring);
+    return true;
+}
 
-    if (parsed.line.operands.empty() && !parsed.line.keyMode &&
-        !filterMode(parsed.line, standardInputIsTerminal)) {
-        printf("\nFor a usage summary, type:  pgp -h\n");
-        return kExitBadArguments;
-    }
-    if (!onPath(gpgProgram)) {
-        printf("\nError: GnuPG's program gpg was not found in PATH. Install the package gnupg.\n");
-        return kExitGeneric;
-    }
-    auto gnupgDir = prepareGnupgHome(*home, error);
+// The command on a home ready to use, with GnuPG's two sides behind it.
+int runOnHome(PgpHome& home, const Settings& settings, const std::string& gpgProgram,
+              const std::string& gpg1Program) {
+    std::string error;
+    auto gnupgDir = prepareGnupgHome(home, error);
     if (!gnupgDir) {
         printf("\nError: %s\n", error.c_str());
         return kExitGeneric;
@@ -166,12 +150,12 @@ int main(int argc, char** argv) {
     if (given.refused)
         return kExitBadArguments;
     Passphrases passphrases(console, std::move(given));
-    Gnupg2Backend backend(gpgProgram, *home, *gnupgDir, settings.trust, settings.style,
+    Gnupg2Backend backend(gpgProgram, home, *gnupgDir, settings.trust, settings.style,
                           passphrases);
-    Gnupg1Backend pgp2(gpg1Program, gnupg1Dir(*home), home->publicRing(), home->secretRing(),
+    Gnupg1Backend pgp2(gpg1Program, gnupg1Dir(home), home.publicRing(), home.secretRing(),
                        settings.trust, settings.style, passphrases);
     pgp2.bringOverFormerRings();
-    Session session{settings, console, *home, passphrases, backend, pgp2};
+    Session session{settings, console, home, passphrases, backend, pgp2};
     HomeRings rings(session);
     int code = runCommand(session);
     rings.publish();
@@ -179,4 +163,49 @@ int main(int argc, char** argv) {
     fflush(stdout);
     reportTiming();
     return code;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    // Every file made is private to the user, as PGP 2.x made them on Unix.
+    umask(077);
+    takeSignals();
+
+    std::vector<std::string> words(argv + 1, argv + argc);
+    ParseResult parsed = parseCommandLine(words);
+    if (!parsed.ok) {
+        printf("\n%s\nFor a usage summary, type:  pgp -h\n", parsed.error.c_str());
+        return kExitBadArguments;
+    }
+    CommandLine& line = parsed.line;
+    const std::string gpgProgram = "gpg";
+    const std::string gpg1Program = "gpg1"; // for PGP 2.x keys
+    if (line.help) {
+        fputs(helpText().c_str(), stdout);
+        // PGP 2.x's -h ends as a usage error does; --help is a request.
+        return line.usage ? kExitBadArguments : kExitOk;
+    }
+    if (line.version) {
+        fputs(versionText(gpgVersionLine(gpgProgram)).c_str(), stdout);
+        return kExitOk;
+    }
+    int code = kExitOk;
+    auto home = openPgpHome(code);
+    if (!home)
+        return code;
+    if (!configure(*home, line))
+        return kExitBadArguments;
+    const Settings settings = resolveSettings(line, isatty(0) != 0);
+    home->useRings(line.pubring, line.secring);
+
+    if (!settings.filter && line.operands.empty() && !line.keyMode) {
+        printf("\nFor a usage summary, type:  pgp -h\n");
+        return kExitBadArguments;
+    }
+    if (!onPath(gpgProgram)) {
+        printf("\nError: GnuPG's program gpg was not found in PATH. Install the package gnupg.\n");
+        return kExitGeneric;
+    }
+    return runOnHome(*home, settings, gpgProgram, gpg1Program);
 }

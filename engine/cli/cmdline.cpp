@@ -177,6 +177,84 @@ const char* const kUnsupported[] = {"AUTOSIGN",     "BAKRING",    "CHARSET", "IN
                                     "LEGAL_KLUDGE", "MAKERANDOM", "PAGER",   "PKCS_COMPAT",
                                     "RANDSEED",     "SHOWPASS",   "TMP",     "TZFIX"};
 
+// The on/off settings; those without a field are taken, checked and
+// ignored.
+struct SwitchSetting {
+    const char* key;
+    bool CommandLine::*field;
+};
+const SwitchSetting kSwitches[] = {
+    {"BATCHMODE", &CommandLine::batch},
+    {"FORCE", &CommandLine::force},
+    {"ARMOR", &CommandLine::armorSetting},
+    {"TEXTMODE", &CommandLine::textSetting},
+    {"CLEARSIG", &CommandLine::clearSig},
+    {"ENCRYPTTOSELF", &CommandLine::encryptToSelf},
+    {"COMPRESS", &CommandLine::compress},
+    {"KEEPBINARY", &CommandLine::keepBinary},
+    {"NOMANUAL", nullptr},
+    {"MAKERANDOM", nullptr},
+    {"SHOWPASS", nullptr},
+    {"INTERACTIVE", nullptr},
+    {"PKCS_COMPAT", nullptr},
+};
+
+// The settings that name something. An empty ring name means the home's
+// ring again; an empty MYNAME is kept as given.
+struct NameSetting {
+    const char* key;
+    std::optional<std::string> CommandLine::*field;
+    bool emptyMeansDefault;
+};
+const NameSetting kNames[] = {
+    {"MYNAME", &CommandLine::myName, false},
+    {"PUBRING", &CommandLine::pubring, true},
+    {"SECRING", &CommandLine::secring, true},
+};
+
+// The settings that hold a text as it is given.
+struct TextSetting {
+    const char* key;
+    std::string CommandLine::*field;
+};
+const TextSetting kTexts[] = {
+    {"COMMENT", &CommandLine::comment},
+};
+
+template <typename Setting, std::size_t N>
+const Setting* findSetting(const Setting (&table)[N], const std::string& key) {
+    for (const Setting& setting : table)
+        if (key == setting.key)
+            return &setting;
+    return nullptr;
+}
+
+bool applyNumber(const NumberSetting& n, const std::string& word,
+                 const std::optional<std::string>& value, CommandLine& line, std::string& error) {
+    int number = 0;
+    if (!parseNumber(value, number)) {
+        error = "Error in option '" + word + "': value must be a number.";
+        return false;
+    }
+    if (number < n.least) {
+        error = "Error in option '" + word + "': value must be at least " +
+                std::to_string(n.least) + ".";
+        return false;
+    }
+    line.*n.field = std::min(std::max(number, n.usable), n.most);
+    if (line.*n.field != number)
+        noteOnce(line, std::string(n.key) + " = " + std::to_string(number) + " is taken as " +
+                           std::to_string(line.*n.field) + ", " + n.why);
+    return true;
+}
+
+void applyName(const NameSetting& n, const std::string& text, CommandLine& line) {
+    if (text.empty() && n.emptyMeansDefault)
+        (line.*n.field).reset();
+    else
+        line.*n.field = text;
+}
+
 } // namespace
 
 bool applySetting(const std::string& word, CommandLine& line, std::string& error) {
@@ -193,65 +271,47 @@ bool applySetting(const std::string& word, CommandLine& line, std::string& error
         error = "Error in option '" + word + "': " + problem + ".";
         return false;
     }
-    for (const auto& n : kNumbers) {
-        if (key != n.key)
-            continue;
-        int number = 0;
-        if (!parseNumber(value, number)) {
-            error = "Error in option '" + word + "': value must be a number.";
-            return false;
-        }
-        if (number < n.least) {
-            error = "Error in option '" + word + "': value must be at least " +
-                    std::to_string(n.least) + ".";
-            return false;
-        }
-        line.*n.field = std::min(std::max(number, n.usable), n.most);
-        if (line.*n.field != number)
-            noteOnce(line, key + " = " + std::to_string(number) + " is taken as " +
-                               std::to_string(line.*n.field) + ", " + n.why);
+    line.settingsGiven.push_back(key);
+    if (const NumberSetting* number = findSetting(kNumbers, key))
+        return applyNumber(*number, word, value, line, error);
+    if (const NameSetting* name = findSetting(kNames, key)) {
+        applyName(*name, value.value_or(""), line);
         return true;
     }
-    if (key == "MYNAME" || key == "COMMENT" || key == "PUBRING" || key == "SECRING") {
-        std::string text = value.value_or("");
-        if (key == "MYNAME")
-            line.myName = text;
-        else if (key == "COMMENT")
-            line.comment = text;
-        else if (text.empty())
-            (key == "PUBRING" ? line.pubring : line.secring).reset();
-        else
-            (key == "PUBRING" ? line.pubring : line.secring) = text;
+    if (const TextSetting* text = findSetting(kTexts, key)) {
+        line.*text->field = value.value_or("");
         return true;
     }
-    bool* target = nullptr;
-    if (key == "BATCHMODE")
-        target = &line.batch;
-    else if (key == "FORCE")
-        target = &line.force;
-    else if (key == "ARMOR")
-        target = &line.armorSetting;
-    else if (key == "TEXTMODE")
-        target = &line.textSetting;
-    else if (key == "CLEARSIG")
-        target = &line.clearSig;
-    else if (key == "ENCRYPTTOSELF")
-        target = &line.encryptToSelf;
-    else if (key == "COMPRESS")
-        target = &line.compress;
-    else if (key == "KEEPBINARY")
-        target = &line.keepBinary;
-    bool dummy = false;
-    bool isBool = target != nullptr || key == "NOMANUAL" || key == "MAKERANDOM" ||
-                  key == "SHOWPASS" || key == "INTERACTIVE" || key == "PKCS_COMPAT";
-    if (isBool && !parseSwitch(value, target ? *target : dummy)) {
-        error = "Error in option '" + word + "': value must be on or off.";
-        return false;
+    if (const SwitchSetting* flag = findSetting(kSwitches, key)) {
+        bool ignored = false;
+        if (!parseSwitch(value, flag->field ? line.*flag->field : ignored)) {
+            error = "Error in option '" + word + "': value must be on or off.";
+            return false;
+        }
     }
     for (const char* unsupported : kUnsupported)
         if (key == unsupported)
             noteOnce(line, key + " is not supported and is ignored");
     return true;
+}
+
+void takeSettingsNotGiven(const CommandLine& configured, CommandLine& line) {
+    auto given = [&](const char* key) {
+        return std::find(line.settingsGiven.begin(), line.settingsGiven.end(), key) !=
+               line.settingsGiven.end();
+    };
+    for (const auto& n : kNumbers)
+        if (!given(n.key))
+            line.*n.field = configured.*n.field;
+    for (const auto& n : kNames)
+        if (!given(n.key))
+            line.*n.field = configured.*n.field;
+    for (const auto& s : kSwitches)
+        if (s.field && !given(s.key))
+            line.*s.field = configured.*s.field;
+    for (const auto& t : kTexts)
+        if (!given(t.key))
+            line.*t.field = configured.*t.field;
 }
 
 namespace {
@@ -289,9 +349,8 @@ std::vector<std::string> splitOptionWords(const std::vector<std::string>& words)
 
 } // namespace
 
-ParseResult parseCommandLine(const std::vector<std::string>& given, const CommandLine& defaults) {
+ParseResult parseCommandLine(const std::vector<std::string>& given) {
     ParseResult result;
-    result.line = defaults;
     CommandLine& line = result.line;
     const std::vector<std::string> words = splitOptionWords(given);
     bool optionsEnded = false;

@@ -33,6 +33,7 @@ struct CommandLine {
     int certDepth = 4;                  // +CERT_DEPTH
     std::optional<std::string> pubring; // +PUBRING=file
     std::optional<std::string> secring; // +SECRING=file
+    std::vector<std::string> settingsGiven; // the keywords of the +settings, in order
     // Settings given that this engine does not honour, each with the note to
     // give once ("SHOWPASS is not supported and is ignored").
     std::vector<std::string> notes;
@@ -51,10 +52,12 @@ struct ParseResult {
     std::string error; // PGP's message when !ok (exit 5)
 };
 
-// Parses the words after the program name; `defaults` carries the settings
-// of the configuration file, which the command line overrides.
-ParseResult parseCommandLine(const std::vector<std::string>& words,
-                             const CommandLine& defaults = CommandLine());
+// Parses the words after the program name.
+ParseResult parseCommandLine(const std::vector<std::string>& words);
+
+// The configuration file's settings under the command line's: each setting
+// the command line did not give takes its value from `configured`.
+void takeSettingsNotGiven(const CommandLine& configured, CommandLine& line);
 
 // The configuration keyword that `prefix` names (upper case); empty with
 // `problem` set when it names none or several.

@@ -2,6 +2,7 @@
 #include "engine/cli/config.h"
 #include "engine/cli/settings.h"
 
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace pgpengine;
@@ -159,10 +160,54 @@ TEST(ConfigFile, SettingsThatTheCommandLineOverrides) {
     EXPECT_EQ(base.notes,
               std::vector<std::string>{"BATCHMODE counts on the command line only and is ignored"});
     EXPECT_EQ(base.myName.value_or(""), "Alice # Smith");
-    ParseResult r = parseCommandLine({"-e", "f", "bob", "+armor=off"}, base);
+    ParseResult r = parseCommandLine({"-e", "f", "bob", "+armor=off"});
     ASSERT_TRUE(r.ok);
+    takeSettingsNotGiven(base, r.line);
     EXPECT_FALSE(r.line.armor());
     EXPECT_TRUE(r.line.textMode());
+}
+
+// Of each kind of setting: the command line's value wins, given or not
+// different from the default; without it the file's holds.
+TEST(ConfigFile, TheCommandLineGivesWhatItNamesAndTheFileTheRest) {
+    struct Row {
+        const char* name;
+        std::vector<std::string> words;
+        std::function<void(const CommandLine&)> expect;
+    };
+    const std::string file = "VERBOSE = 2\nPUBRING = /keys/pub.pgp\nCOMMENT = filed\n"
+                             "CLEARSIG = off\nMYNAME = Alice\n";
+    const Row rows[] = {
+        {"nothing given", {},
+         [](const CommandLine& l) {
+             EXPECT_EQ(l.verbose, 2);
+             EXPECT_EQ(l.pubring.value_or(""), "/keys/pub.pgp");
+             EXPECT_EQ(l.comment, "filed");
+             EXPECT_FALSE(l.clearSig);
+             EXPECT_EQ(l.myName.value_or(""), "Alice");
+         }},
+        {"a number at its default", {"+verbose=1"},
+         [](const CommandLine& l) { EXPECT_EQ(l.verbose, 1); }},
+        {"an empty ring name: the home's ring", {"+pubring="},
+         [](const CommandLine& l) { EXPECT_FALSE(l.pubring); }},
+        {"a text", {"+comment=given"},
+         [](const CommandLine& l) { EXPECT_EQ(l.comment, "given"); }},
+        {"a switch by a prefix", {"+clears"}, [](const CommandLine& l) { EXPECT_TRUE(l.clearSig); }},
+        {"an empty name", {"+myname="},
+         [](const CommandLine& l) { EXPECT_EQ(l.myName, std::optional<std::string>("")); }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        CommandLine configured;
+        std::string error;
+        ASSERT_TRUE(applyConfigFile(file, "config.txt", configured, error)) << error;
+        std::vector<std::string> words = {"-e", "f", "bob"};
+        words.insert(words.end(), row.words.begin(), row.words.end());
+        ParseResult r = parseCommandLine(words);
+        ASSERT_TRUE(r.ok) << r.error;
+        takeSettingsNotGiven(configured, r.line);
+        row.expect(r.line);
+    }
 }
 
 TEST(ConfigFile, ErrorsNameTheLine) {

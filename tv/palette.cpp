@@ -109,8 +109,14 @@ void appendColorParams(std::vector<int>& params, TColorMode mode, int fg, int bg
         for (auto [code, cga] : {std::pair{38, fg}, {48, bg}}) {
             if (cga < 0)
                 continue;
+            // A colour the cube or the gray ramp holds exactly (black,
+            // white) is the same colour in the shorter form.
             TRgb c = vga[cga & 15];
-            params.insert(params.end(), {code, 2, c.r, c.g, c.b});
+            int entry = indexedColor(cga);
+            if (xterm256Color(entry) == c)
+                params.insert(params.end(), {code, 5, entry});
+            else
+                params.insert(params.end(), {code, 2, c.r, c.g, c.b});
         }
         return;
     }

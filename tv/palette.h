@@ -42,7 +42,8 @@ int nearestXterm256(TRgb color);
 int indexedColor(int cga);
 
 // Appends the SGR parameters that set the foreground fg (0-15) and the
-// background bg (0-7) in the mode; -1 for one that stays. Nothing in mono;
+// background bg (0-7) in the mode; -1 for one that stays. In 24 bits a VGA
+// colour that a fixed 256-colour entry shows exactly goes as that entry. Nothing in mono;
 // the eight-colour mode's bold for bright is the caller's business (fg & 7
 // is sent).
 void appendColorParams(std::vector<int>& params, TColorMode mode, int fg, int bg);

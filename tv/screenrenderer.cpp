@@ -871,10 +871,12 @@ std::string TScreenRenderer::render(const std::vector<TScreenCell>& cells, int w
     std::string bytes;
     writeInOrder(bytes, inOrder, cursor, visible);
     placeCursor(bytes, inOrder, cursor, visible);
-    // A full repaint is best sent in reading order; so is a frame for which
-    // the other order cannot come out shorter (a page of text), and trying
-    // it would only cost time.
-    if (!repaintAll && changedCells > 0) {
+    // The other order is tried where it may come out shorter: a full repaint
+    // of a box on the desktop goes one colour at a time, as menus and dialogs
+    // do, where colour changes are long (256 colours, 24 bits); a frame for
+    // which it cannot (a page of text) is not tried, which would only cost
+    // time.
+    if (changedCells > 0) {
         std::vector<Segment> segments = changedSegments();
         if (segments.size() > 2 && nearestFirstFloor(segments) < static_cast<int>(bytes.size())) {
             for (const Segment& segment : segments)

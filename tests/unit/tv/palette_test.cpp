@@ -1,6 +1,7 @@
 #include "tv/palette.h"
 #include "tv/screenrenderer.h"
 
+#include <algorithm>
 #include <clocale>
 #include <cstring>
 #include <gtest/gtest.h>
@@ -33,6 +34,37 @@ TEST(Palette, TheDialogGrayIsTheVgaOneOrNearlySo) {
     EXPECT_EQ(xterm256Color(indexedColor(6)), (TRgb{0xaf, 0x5f, 0x00})); // brown, not dark yellow
     EXPECT_EQ(xterm256Color(231), (TRgb{0xff, 0xff, 0xff}));
     EXPECT_EQ(xterm256Color(16), (TRgb{0, 0, 0}));
+}
+
+// Every VGA colour goes out in 24 bits as exactly itself: as a fixed entry
+// where the cube holds it (black 16, white 231), which is shorter, as r;g;b
+// otherwise.
+TEST(Palette, TwentyFourBitsSendEachVgaColourExactlyAndShortestWhereAnEntryHoldsIt) {
+    for (int cga = 0; cga < 16; ++cga) {
+        for (int code : {38, 48}) {
+            if (code == 48 && cga > 7)
+                continue;
+            std::vector<int> params;
+            appendColorParams(params, TColorMode::direct, code == 38 ? cga : -1,
+                              code == 48 ? cga : -1);
+            ASSERT_GE(params.size(), 3u) << "colour " << cga;
+            EXPECT_EQ(params[0], code) << "colour " << cga;
+            TRgb shown{-1, -1, -1};
+            if (params[1] == 5 && params.size() == 3 && params[2] >= 16)
+                shown = xterm256Color(params[2]);
+            else if (params[1] == 2 && params.size() == 5)
+                shown = {params[2], params[3], params[4]};
+            EXPECT_EQ(shown, vgaColor(cga)) << "colour " << cga;
+            bool inTheCube = vgaColor(cga) == xterm256Color(indexedColor(cga));
+            EXPECT_EQ(params[1], inTheCube ? 5 : 2) << "colour " << cga;
+        }
+    }
+    std::vector<int> blackOnWhite;
+    appendColorParams(blackOnWhite, TColorMode::direct, 0, 7);
+    EXPECT_EQ(blackOnWhite, (std::vector<int>{38, 5, 16, 48, 2, 170, 170, 170}));
+    std::vector<int> white;
+    appendColorParams(white, TColorMode::direct, 15, -1);
+    EXPECT_EQ(white, (std::vector<int>{38, 5, 231}));
 }
 
 // --- Choosing the mode -------------------------------------------------------
@@ -173,18 +205,30 @@ const Piece dialogRow[] = {
     {U"▄", 0x70},                 // the shadow
 };
 
-// The SGR sequences a renderer in the mode sends for the row, in order.
+// The SGR sequences a renderer in the mode sends for the row, in order: the
+// first piece on a row of its colour, then each further piece as a frame of
+// its own, so that every sequence goes from one piece's colours to the next.
 std::vector<std::string> sgrOfDialogRow(TColorMode mode) {
     std::vector<TScreenCell> cells;
-    for (const Piece& piece : dialogRow)
+    std::vector<size_t> starts;
+    for (const Piece& piece : dialogRow) {
+        starts.push_back(cells.size());
         for (char32_t c : piece.text)
             cells.push_back({c, piece.attr});
+    }
+    starts.push_back(cells.size());
     TTerminalCaps caps;
     caps.colors = mode;
     caps.autoMargin = false; // the last cell needs no care
     TScreenRenderer renderer(caps);
-    std::string bytes =
-        renderer.render(cells, static_cast<int>(cells.size()), 1, {0, 0}, false, false);
+    std::vector<TScreenCell> frame(cells.size(), TScreenCell{U' ', dialogRow[0].attr});
+    std::string bytes;
+    for (size_t piece = 0; piece + 1 < starts.size(); ++piece) {
+        std::copy(cells.begin() + static_cast<long>(starts[piece]),
+                  cells.begin() + static_cast<long>(starts[piece + 1]),
+                  frame.begin() + static_cast<long>(starts[piece]));
+        bytes += renderer.render(frame, static_cast<int>(frame.size()), 1, {0, 0}, false, false);
+    }
     std::vector<std::string> found;
     std::regex sgr("\x1b\\[[0-9;]*m");
     for (auto it = std::sregex_iterator(bytes.begin(), bytes.end(), sgr);
@@ -264,21 +308,22 @@ TEST_F(DialogColours, TwoHundredFiftySixColours) {
                                    });
 }
 
-// The VGA colours exactly; still only what changes.
+// The VGA colours exactly; still only what changes. Black and white, which
+// the cube holds, go as its entries: the same colours in fewer bytes.
 TEST_F(DialogColours, TwentyFourBitColours) {
     expectSgr(TColorMode::direct, {
-                                      "\x1b[0;38;2;255;255;255;48;2;170;170;170m",
+                                      "\x1b[0;38;5;231;48;2;170;170;170m",
                                       "\x1b[38;2;255;255;85m",
-                                      "\x1b[38;2;0;0;0m",
-                                      "\x1b[38;2;255;255;255m",
+                                      "\x1b[38;5;16m",
+                                      "\x1b[38;5;231m",
                                       "\x1b[48;2;0;0;170m",
-                                      "\x1b[38;2;0;0;0;48;2;0;170;170m",
+                                      "\x1b[38;5;16;48;2;0;170;170m",
                                       "\x1b[38;2;255;255;85m",
-                                      "\x1b[38;2;255;255;255m",
+                                      "\x1b[38;5;231m",
                                       "\x1b[38;2;255;255;85;48;2;0;170;0m",
                                       "\x1b[38;2;85;255;255m",
-                                      "\x1b[38;2;255;255;255m",
-                                      "\x1b[38;2;0;0;0;48;2;170;170;170m",
+                                      "\x1b[38;5;231m",
+                                      "\x1b[38;5;16;48;2;170;170;170m",
                                   });
 }
 

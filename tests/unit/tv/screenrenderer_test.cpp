@@ -40,6 +40,9 @@ public:
     bool pendingWrap = false, autowrap = true, cursorVisible = true, scrolled = false;
     bool repeatsAny = false;  // as xterm: multibyte characters too
     bool wrapsAtOnce = false; // no newline glitch: the last column wraps straight away
+    // As tmux: the pending wrap is a column past the last, which a move up
+    // or down keeps (the next character still wraps first).
+    bool verticalMovesKeepWrap = false;
     std::string errors;
 
     VtCell& at(int cx, int cy) { return cells[static_cast<size_t>(cy) * width + cx]; }
@@ -145,9 +148,13 @@ private:
             break;
         case 'A':
             y = std::max(0, y - n);
+            if (verticalMovesKeepWrap)
+                return;
             break;
         case 'B':
             y = std::min(height - 1, y + n);
+            if (verticalMovesKeepWrap)
+                return;
             break;
         case 'C':
             x = std::min(width - 1, x + n);
@@ -160,6 +167,8 @@ private:
             break;
         case 'd':
             y = std::min(n, height) - 1;
+            if (verticalMovesKeepWrap)
+                return;
             break;
         case 'b':
             // As tmux does: only an ASCII character is repeated.
@@ -322,6 +331,17 @@ VtCell expectedLook(const TScreenCell& cell, TTerminalCaps::Colors colors) {
     return want;
 }
 
+// In 24 bits a fixed 256-colour entry (16 to 255) is as good as the colour
+// it shows.
+bool sameColour(int got, int want, TTerminalCaps::Colors colors) {
+    if (colors == TTerminalCaps::Colors::direct && got >= indexedColour(16) &&
+        got <= indexedColour(255)) {
+        TRgb c = xterm256Color(got - indexedColour(0));
+        got = directColour(c.r, c.g, c.b);
+    }
+    return got == want;
+}
+
 // Compares the terminal with a frame that holds only characters it can show
 // and whole double-width characters (the right half carrying the left
 // half's attribute); returns what differs.
@@ -338,9 +358,10 @@ std::string difference(Vt& vt, const std::vector<TScreenCell>& frame, TTerminalC
                 continue;
             const VtCell& got = vt.at(x, y);
             VtCell look = expectedLook(want, colors);
-            bool same = got.ch == want.ch && got.fg == look.fg && got.bg == look.bg &&
-                        got.bold == look.bold && got.dim == look.dim &&
-                        got.underline == look.underline && got.reverse == look.reverse;
+            bool same = got.ch == want.ch && sameColour(got.fg, look.fg, colors) &&
+                        sameColour(got.bg, look.bg, colors) && got.bold == look.bold &&
+                        got.dim == look.dim && got.underline == look.underline &&
+                        got.reverse == look.reverse;
             if (!same && diff.size() < 400)
                 diff += "(" + std::to_string(x) + "," + std::to_string(y) + ") ch " +
                         std::to_string(got.ch) + " fg " + std::to_string(got.fg) + " bg " +
@@ -531,6 +552,24 @@ TEST_F(Utf8Locale, AfterTheLastColumnTheWrapOrACarriageReturnMovesTheCursor) {
     EXPECT_EQ(t.render({0, 1}), "\x1b[9Cx\x1b[2H");
 }
 
+// A column at the right edge (a zoomed window's scroll bar): after each cell
+// the pending wrap is kept by a move up or down in tmux, which keeps it as a
+// column past the last, so the next cell is reached through the wrap (the
+// cell below sent again, then across) or from the row's start, never by a
+// move down alone.
+TEST_F(Utf8Locale, DownTheLastColumnTheCursorIsPlacedAgain) {
+    Primed p(10, 5);
+    for (int y = 0; y < 4; ++y)
+        p.at(9, y).ch = U'#';
+    EXPECT_EQ(p.render({0, 4}), "\x1b[9C# \x1b[8C# \x1b[8C# \x1b[8C#\x1b[5H");
+    TTerminalCaps caps = xtermCaps();
+    caps.lineFeedDown = true;
+    Primed q(10, 5, caps);
+    for (int y = 0; y < 4; ++y)
+        q.at(9, y).ch = U'#';
+    EXPECT_EQ(q.render({0, 4}), "\x1b[9C# \x1b[8C# \x1b[8C# \x1b[8C#\r\n");
+}
+
 TEST_F(Utf8Locale, WideCharactersAdvanceTwoColumns) {
     Primed p(10, 2);
     p.frame[0] = {U'\u4e2d', 0x07};
@@ -595,6 +634,73 @@ TEST_F(Utf8Locale, ANewSizeRepaintsEverything) {
     used.render(blankFrame(6, 2, 0x1f), 6, 2, {0, 0}, true, false);
     EXPECT_EQ(used.render(frame, 8, 3, {0, 0}, true, false),
               fresh.render(frame, 8, 3, {0, 0}, true, false));
+}
+
+// The start: menu bar, desktop, status line and a box with a shadow in the
+// middle, all sent at once. Row by row that is five colour changes a row of
+// the box (desktop, frame, text, frame, shadow); one pass per colour sets
+// each colour once, which is what the bytes of the first frame come to.
+std::vector<TScreenCell> aboutBoxFrame(int w, int h) {
+    std::vector<TScreenCell> frame = blankFrame(w, h, 0x71);
+    for (TScreenCell& cell : frame)
+        cell.ch = U'\u2591';
+    putText(frame, w, 0, 0, U"  File  Edit  Help" + std::u32string(w - 18, U' '), 0x70);
+    putText(frame, w, 2, 0, U"F", 0x74);
+    putText(frame, w, 8, 0, U"E", 0x74);
+    putText(frame, w, 14, 0, U"H", 0x74);
+    putText(frame, w, 0, h - 1, U" F1 Help  Alt-X Exit" + std::u32string(w - 20, U' '), 0x70);
+    const int left = 20, top = 7, boxW = 40, boxH = 9;
+    for (int y = top; y < top + boxH; ++y) {
+        bool edge = y == top || y == top + boxH - 1;
+        for (int x = left; x < left + boxW; ++x) {
+            bool side = x == left || x == left + boxW - 1;
+            char32_t c = edge ? U'\u2550' : side ? U'\u2551' : U' ';
+            frame[static_cast<size_t>(y) * w + x] = {
+                c, static_cast<uchar>(edge || side ? 0x7f : 0x70)};
+        }
+        if (y > top && y < top + boxH - 1)
+            putText(frame, w, left + 12, y, U"About the program", 0x70);
+    }
+    // The shadow: two columns to the right, one row below, dark on black.
+    for (int y = top + 1; y <= top + boxH; ++y)
+        for (int x = y == top + boxH ? left + 2 : left + boxW; x < left + boxW + 2; ++x)
+            frame[static_cast<size_t>(y) * w + x].attr = 0x08;
+    return frame;
+}
+
+TEST_F(Utf8Locale, AFirstFrameSetsEachColourOnce) {
+    const int w = 80, h = 25;
+    std::vector<TScreenCell> frame = aboutBoxFrame(w, h);
+    struct Case {
+        TTerminalCaps::Colors colors;
+        size_t bytes;         // all of the first frame, hidden cursor included
+        size_t colourChanges; // 0: not counted
+    };
+    // Where a colour change is as short as a move (the terminal's 16), the
+    // rows may as well go in reading order.
+    for (Case c : {Case{TTerminalCaps::Colors::indexed, 5373, 5},
+                   Case{TTerminalCaps::Colors::direct, 5398, 5},
+                   Case{TTerminalCaps::Colors::sixteen, 5303, 0}}) {
+        TTerminalCaps caps = xtermCaps();
+        caps.colors = c.colors;
+        caps.rep = true;
+        TScreenRenderer renderer(caps);
+        std::string bytes = renderer.render(frame, w, h, {0, 0}, false, false);
+        Vt vt(w, h);
+        vt.feed(bytes);
+        ASSERT_EQ(vt.errors, "") << colorModeName(c.colors);
+        EXPECT_EQ(difference(vt, frame, c.colors), "") << colorModeName(c.colors);
+        // Menu bar and text, hot letters, desktop, frame, shadow.
+        size_t sgr = 0;
+        for (size_t at = bytes.find("\x1b["); at != std::string::npos;
+             at = bytes.find("\x1b[", at + 1)) {
+            size_t end = bytes.find_first_not_of("0123456789;", at + 2);
+            sgr += end != std::string::npos && bytes[end] == 'm';
+        }
+        if (c.colourChanges > 0)
+            EXPECT_EQ(sgr, c.colourChanges) << colorModeName(c.colors);
+        EXPECT_EQ(bytes.size(), c.bytes) << colorModeName(c.colors);
+    }
 }
 
 TEST_F(Utf8Locale, EightColoursShowBrightAsBold) {
@@ -749,6 +855,7 @@ TEST_F(Utf8Locale, TheTerminalEndsUpShowingEveryFrame) {
             Vt vt(w, h);
             vt.repeatsAny = config.caps.repAny;
             vt.wrapsAtOnce = !config.caps.newlineGlitch;
+            vt.verticalMovesKeepWrap = !config.caps.repAny;
             for (int step = 0; step < 60; ++step) {
                 if (maker.pick(0, 19) == 0) {
                     vt.scramble();
@@ -799,6 +906,7 @@ TEST_F(Utf8Locale, TheTerminalEndsUpShowingEveryPageOfText) {
             Vt vt(w, h);
             vt.repeatsAny = config.caps.repAny;
             vt.wrapsAtOnce = !config.caps.newlineGlitch;
+            vt.verticalMovesKeepWrap = !config.caps.repAny;
             std::vector<TScreenCell> frame = blankFrame(w, h, 0x07);
             int top = 0;
             for (int step = 0; step < 30; ++step) {

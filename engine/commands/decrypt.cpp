@@ -501,14 +501,14 @@ int runDecrypt(Session& s) {
     // parts or holds several blocks; anything else streams from the file.
     if (!armorNeedsTakingApart(*path))
         return readOne(s, *path, name);
-    std::string text = readFile(*path).value_or("");
-    if (auto first = findArmorPart(text, 1)) {
-        auto joined = joinArmorPartFiles(s, name, text, *first);
-        if (!joined)
+    if (holdsFirstArmorPart(*path)) {
+        TempDir work;
+        const std::string joined = work.file("joined.asc");
+        if (!work.ok() || !joinArmorPartFiles(s, name, *path, joined))
             return kExitInvalidFile;
-        text = *joined;
-        name = partStem(name) + ".asc";
+        return readOne(s, joined, partStem(name) + ".asc");
     }
+    std::string text = readFile(*path).value_or("");
     std::vector<std::string> blocks = armorBlocks(text);
     if (blocks.empty())
         blocks.push_back(text);

@@ -13,6 +13,7 @@
 #include <fstream>
 #include <poll.h>
 #include <random>
+#include <set>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -523,7 +524,11 @@ void removeTempFiles() {
 std::optional<std::string> makeTempBeside(const std::string& target) {
     Destination to = destinationOf(target);
     std::string dir = to.writtenInto ? std::string(".") : dirName(to.path);
-    sweepStale(dir, kBesidePrefix, false);
+    // Once a directory a run: the armour parts of one output are many
+    // temporaries in one directory, which would be read again for each.
+    static std::set<std::string> swept;
+    if (swept.insert(dir).second)
+        sweepStale(dir, kBesidePrefix, false);
     if (auto unnamed = makeUnnamed(dir))
         return unnamed;
     auto named = makeNamed(dir);

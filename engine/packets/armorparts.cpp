@@ -190,6 +190,106 @@ std::vector<std::string> armorBlocks(const std::string& text) {
 
 namespace {
 
+const size_t kMaxPartLine = 4096; // a longer line comes in pieces
+
+void trimLineEnd(std::string& line) {
+    while (!line.empty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '\t'))
+        line.pop_back();
+}
+
+} // namespace
+
+std::map<int, uint64_t> armorPartOffsets(ByteSource& text) {
+    std::map<int, uint64_t> found;
+    std::map<std::string, std::pair<int, uint64_t>> open; // by label: number, offset
+    std::map<int, bool> seen;
+    LineReader lines(text, kMaxPartLine);
+    std::string line;
+    for (uint64_t at = 0; lines.next(line); at = lines.consumed()) {
+        trimLineEnd(line);
+        if (auto end = labelOf(line, kEnd)) {
+            auto it = open.find(*end);
+            if (it != open.end()) {
+                found[it->second.first] = it->second.second;
+                open.erase(it);
+            }
+            continue;
+        }
+        auto label = labelOf(line, kBegin);
+        std::string base;
+        int n = 0, total = 0;
+        if (!label || !partLabel(*label, base, n, total) || seen[n])
+            continue;
+        seen[n] = true;
+        open[*label] = {n, at};
+    }
+    return found;
+}
+
+bool ArmorPartJoiner::put(const std::string& piece) {
+    pending_ += piece;
+    if (pending_.size() < 65536)
+        return true;
+    bool ok = out_(pending_);
+    pending_.clear();
+    return ok;
+}
+
+ArmorPartJoiner::Read ArmorPartJoiner::readPart(ByteSource& text, int number) {
+    LineReader lines(text, kMaxPartLine);
+    std::string line, label, base;
+    int n = 0, total = 0;
+    for (;;) {
+        if (!lines.next(line))
+            return Read::Missing;
+        trimLineEnd(line);
+        auto begin = labelOf(line, kBegin);
+        if (begin && partLabel(*begin, base, n, total) && n == number) {
+            label = *begin;
+            break;
+        }
+    }
+    if (number == 1) {
+        total_ = total;
+        label_ = base;
+    } else if (total != total_) {
+        return Read::Unfit;
+    }
+    bool ok = number != 1 || put(kBegin + label_ + kDashes + "\n");
+    // The headers, up to the first empty line: part 1's are the block's.
+    while (ok && lines.next(line)) {
+        trimLineEnd(line);
+        if (line.empty())
+            break;
+        if (number == 1)
+            ok = put(line + "\n");
+    }
+    if (ok && number == 1)
+        ok = put("\n");
+    while (ok && lines.next(line)) {
+        trimLineEnd(line);
+        if (labelOf(line, kEnd) == label)
+            return Read::Part;
+        if (!line.empty() && line[0] == '=')
+            checksum_ = line;
+        else if (!line.empty())
+            ok = put(line + "\n");
+    }
+    return Read::Unfit; // no END line, or the output failed
+}
+
+bool ArmorPartJoiner::finish() {
+    if (!checksum_.empty() && !put(checksum_ + "\n"))
+        return false;
+    if (!put(kEnd + label_ + kDashes + "\n"))
+        return false;
+    bool ok = pending_.empty() || out_(pending_);
+    pending_.clear();
+    return ok;
+}
+
+namespace {
+
 // The armour BEGIN lines of a file, found by searching its blocks for the
 // line's opening rather than by reading the lines between them: the radix-64
 // body of a big message is passed over at the speed it is read.

@@ -43,6 +43,11 @@ FileSource::~FileSource() {
         ::close(fd_);
 }
 
+bool FileSource::seekTo(uint64_t offset) {
+    begin_ = end_ = 0;
+    return fd_ >= 0 && lseek(fd_, static_cast<off_t>(offset), SEEK_SET) >= 0;
+}
+
 bool FileSource::refill() {
     begin_ = end_ = 0;
     if (fd_ < 0)
@@ -137,10 +142,12 @@ bool LineReader::next(std::string& line) {
         if (nl) {
             line.append(start, static_cast<size_t>(nl - start));
             begin_ += static_cast<size_t>(nl - start) + 1;
+            consumed_ += static_cast<uint64_t>(nl - start) + 1;
             return true;
         }
         line.append(start, room);
         begin_ += room;
+        consumed_ += room;
         if (line.size() == maxLine_)
             return true;
     }

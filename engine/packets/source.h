@@ -47,6 +47,8 @@ private:
 class FileSource : public ByteSource {
 public:
     explicit FileSource(const std::string& path);
+    // Reads `fd`, which it closes.
+    explicit FileSource(int fd) : fd_(fd) {}
     ~FileSource() override;
     FileSource(const FileSource&) = delete;
     FileSource& operator=(const FileSource&) = delete;
@@ -55,6 +57,8 @@ public:
     size_t read(char* buf, size_t n) override;
     uint64_t skip(uint64_t n) override;
     bool seeks() const override { return true; }
+    // Reads on from `offset` of the file; false when it cannot seek there.
+    bool seekTo(uint64_t offset);
 
 private:
     bool refill();
@@ -78,10 +82,13 @@ public:
     explicit LineReader(ByteSource& in, size_t maxLine = 4096) : in_(in), maxLine_(maxLine) {}
     // The next line without its "\n"; false at the end.
     bool next(std::string& line);
+    // The bytes taken so far, line ends included: where the next line starts.
+    uint64_t consumed() const { return consumed_; }
 
 private:
     ByteSource& in_;
     size_t maxLine_;
+    uint64_t consumed_ = 0;
     char buffer_[8192];
     size_t begin_ = 0, end_ = 0;
 };

@@ -153,19 +153,16 @@ int runKeyAdd(Session& s) {
     if (!armorNeedsTakingApart(*readable))
         return addKeyFile(s, *readable, ringOperand(s, 1));
     // Keys sent in armour parts (keys.as1, keys.as2 ...) come in whole.
-    std::string text = readFile(*readable).value_or("");
-    auto first = findArmorPart(text, 1);
-    if (!first)
+    if (!holdsFirstArmorPart(*readable))
         return addKeyFile(s, *readable, ringOperand(s, 1));
-    auto joined = joinArmorPartFiles(s, *file, text, *first);
-    if (!joined)
-        return kExitKeyAdd;
     TempDir work;
     const std::string whole = work.file("keys.asc");
-    if (!work.ok() || !writeFile(whole, *joined)) {
+    if (!work.ok()) {
         reportWriteFailure(s, whole);
         return kExitKeyAdd;
     }
+    if (!joinArmorPartFiles(s, *file, *readable, whole))
+        return kExitKeyAdd;
     return addKeyFile(s, whole, ringOperand(s, 1));
 }
 

@@ -5,11 +5,17 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace enginetest;
 
 namespace {
+
+bool has(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
 
 std::string be32(uint32_t n) {
     return {static_cast<char>(n >> 24), static_cast<char>(n >> 16), static_cast<char>(n >> 8),
@@ -194,4 +200,98 @@ TEST_F(EngineTest, HostilePacketsEndInOneMessageAndExitThree) {
             expectSmall(r, name);
         }
     }
+}
+
+// A part file beside the first is read only when it is a regular file: a
+// link to a device that never ends, or a pipe that nobody writes, is named
+// and refused before anything is read from it. Messages and key files alike.
+TEST_F(EngineTest, PartFilesThatAreNotRegularFilesAreRefusedByName) {
+    writeAll(home + "/config.txt", "ARMORLINES = 8\n");
+    writeAll(path("data.bin"), randomBytes(3000, 21));
+    ASSERT_EQ(pgp({"-ea", "data.bin", "alice"}).code, 0);
+    ASSERT_TRUE(fileExists(path("data.bin.as3")));
+    ASSERT_EQ(pgp({"-kxa", "alice", "keys", "pubring.pgp"}).code, 0);
+    ASSERT_TRUE(fileExists(path("keys.as3")));
+    struct Case {
+        const char* what;
+        std::function<void(const std::string&)> make;
+    };
+    const std::vector<Case> cases = {
+        {"a link to /dev/zero",
+         [](const std::string& p) { ASSERT_EQ(symlink("/dev/zero", p.c_str()), 0); }},
+        {"a pipe", [](const std::string& p) { ASSERT_EQ(mkfifo(p.c_str(), 0600), 0); }},
+        {"a link to a pipe",
+         [this](const std::string& p) {
+             ASSERT_EQ(mkfifo(path("fifo").c_str(), 0600), 0);
+             ASSERT_EQ(symlink(path("fifo").c_str(), p.c_str()), 0);
+         }},
+        {"a directory", [](const std::string& p) { ASSERT_EQ(mkdir(p.c_str(), 0700), 0); }},
+    };
+    const std::string dataPart = readAll(path("data.bin.as3"));
+    const std::string ownHome = home;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const char* name : {"data.bin.as3", "keys.as3", "fifo"})
+            if (rmdir(path(name).c_str()) != 0)
+                unlink(path(name).c_str());
+        c.make(path("data.bin.as3"));
+        Result d = pgp({"data.bin.as1", "-o", "out.bin"}, withPass(kAlicePass));
+        EXPECT_EQ(d.code, 1) << d.all();
+        EXPECT_TRUE(has(d.out, "'data.bin.as3', part 3 of ")) << d.out;
+        EXPECT_TRUE(has(d.out, "is not a regular file: it is not read.")) << d.out;
+        EXPECT_FALSE(fileExists(path("out.bin")));
+
+        unlink(path("fifo").c_str());
+        c.make(path("keys.as3"));
+        useHome(copyOfHome(bobHome, "bob-" + std::to_string(&c - cases.data())));
+        Result k = pgp({"-ka", "keys.as1"}, "n\n");
+        useHome(ownHome);
+        EXPECT_EQ(k.code, 12) << k.all();
+        EXPECT_TRUE(has(k.out, "'keys.as3', part 3 of ")) << k.out;
+    }
+    // Put back, the same parts read again.
+    for (const char* name : {"data.bin.as3", "keys.as3", "fifo"})
+        if (rmdir(path(name).c_str()) != 0)
+            unlink(path(name).c_str());
+    writeAll(path("data.bin.as3"), dataPart);
+    Result d = pgp({"data.bin.as1", "-o", "out.bin"}, withPass(kAlicePass));
+    EXPECT_EQ(d.code, 0) << d.all();
+    EXPECT_EQ(readAll(path("out.bin")), readAll(path("data.bin")));
+}
+
+// A big message in parts is joined a line at a time, from part files beside
+// each other or from one file that holds them all (a saved mail): the
+// engine's memory stays far below the message's size.
+TEST_F(EngineTest, BigMessagesInPartsAreJoinedInBoundedMemory) {
+    const size_t megabytes = 32;
+    const uint64_t sum = writeRandomFile(path("big.bin"), megabytes);
+    writeAll(home + "/config.txt", "ARMORLINES = 5000\n");
+    ASSERT_EQ(pgp({"-ea", "big.bin", "alice"}).code, 0);
+    ASSERT_TRUE(fileExists(path("big.bin.as2")));
+    ASSERT_FALSE(fileExists(path("big.bin.asc")));
+    unlink(path("big.bin").c_str());
+
+    Result beside = pgp({"big.bin.as1", "-o", "back.bin"}, timedWithPass(kAlicePass));
+    EXPECT_EQ(beside.code, 0) << beside.all();
+    EXPECT_EQ(checksum(path("back.bin")), sum);
+    expectSmall(beside, "parts beside each other");
+    unlink(path("back.bin").c_str());
+
+    // All parts in one file, with mail around each, and in reverse order.
+    {
+        std::ofstream mail(path("mail.txt"), std::ios::binary);
+        std::vector<std::string> parts;
+        for (int n = 1; fileExists(path("big.bin.as" + std::to_string(n))); ++n)
+            parts.push_back(path("big.bin.as" + std::to_string(n)));
+        for (auto it = parts.rbegin(); it != parts.rend(); ++it) {
+            mail << "From: alice\nSubject: a part\n\n";
+            std::ifstream part(*it, std::ios::binary);
+            mail << part.rdbuf() << "-- \nAlice\n\n";
+            unlink(it->c_str());
+        }
+    }
+    Result inOne = pgp({"mail.txt", "-o", "back.bin"}, timedWithPass(kAlicePass));
+    EXPECT_EQ(inOne.code, 0) << inOne.all();
+    EXPECT_EQ(checksum(path("back.bin")), sum);
+    expectSmall(inOne, "parts in one file");
 }

@@ -1,5 +1,6 @@
 #include "engine/packets/armor.h"
 #include "engine/packets/armorparts.h"
+#include "engine/packets/source.h"
 #include "engine/backend/gnupg2/colons.h"
 #include "engine/keys/keyformat.h"
 #include "engine/keys/lookup.h"
@@ -7,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <map>
+#include <optional>
 #include <unistd.h>
 
 using namespace pgpengine;
@@ -152,6 +155,69 @@ TEST(ArmorParts, SplitThenJoinGivesTheBlockBack) {
     ASSERT_TRUE(found);
     EXPECT_EQ(found->total, 4);
     EXPECT_EQ(found->text, parts[2]);
+}
+
+namespace {
+
+// Joins the parts of `text` (all in it) as the part reader does: found in
+// one pass, then each read from where it begins.
+std::optional<std::string> joinStreamed(const std::string& text) {
+    StringSource offsets(text);
+    std::map<int, uint64_t> at = armorPartOffsets(offsets);
+    std::string joined;
+    ArmorPartJoiner joiner([&](const std::string& piece) {
+        joined += piece;
+        return true;
+    });
+    for (int n = 1; n == 1 || n <= joiner.total(); ++n) {
+        if (!at.count(n))
+            return std::nullopt;
+        StringSource in(text);
+        in.skip(at[n]);
+        if (joiner.readPart(in, n) != ArmorPartJoiner::Read::Part)
+            return std::nullopt;
+    }
+    if (!joiner.finish())
+        return std::nullopt;
+    return joined;
+}
+
+} // namespace
+
+// The part reader joins parts as they stream, in any order and with mail
+// around them, into the block the whole join makes.
+TEST(ArmorParts, StreamedJoinIsTheWholeJoin) {
+    std::string block = armor(std::string(3000, 'q'), "MESSAGE");
+    std::vector<std::string> parts = splitArmor(block, 20);
+    ASSERT_EQ(parts.size(), 4u);
+    const std::string mail = "Subject: 3\n\n" + parts[2] + "-- \nsig\n" + parts[0] + "\n" +
+                             parts[3] + "Subject: 2\n" + parts[1];
+    std::map<int, uint64_t> expected = {{1, mail.find(parts[0])},
+                                        {2, mail.find(parts[1])},
+                                        {3, mail.find(parts[2])},
+                                        {4, mail.find(parts[3])}};
+    StringSource in(mail);
+    EXPECT_EQ(armorPartOffsets(in), expected);
+    EXPECT_EQ(joinStreamed(mail), joinArmorParts(parts));
+    EXPECT_EQ(joinStreamed(parts[0] + parts[1] + parts[2] + parts[3]), block);
+
+    // A part without its END line is not one; a missing part or one of
+    // another message does not join.
+    std::string cut = parts[1].substr(0, parts[1].find("-----END"));
+    StringSource cutText(parts[0] + cut + parts[2] + parts[3]);
+    EXPECT_EQ(armorPartOffsets(cutText).count(2), 0u);
+    EXPECT_FALSE(joinStreamed(parts[0] + parts[2] + parts[3]));
+    std::vector<std::string> other = splitArmor(block, 30); // three parts
+    EXPECT_FALSE(joinStreamed(parts[0] + other[1] + parts[2] + parts[3]));
+    std::string joined;
+    ArmorPartJoiner joiner([&](const std::string& piece) {
+        joined += piece;
+        return true;
+    });
+    StringSource first(parts[0]), none("no armour\n"), foreign(other[1]);
+    EXPECT_EQ(joiner.readPart(first, 1), ArmorPartJoiner::Read::Part);
+    EXPECT_EQ(joiner.readPart(none, 2), ArmorPartJoiner::Read::Missing);
+    EXPECT_EQ(joiner.readPart(foreign, 2), ArmorPartJoiner::Read::Unfit);
 }
 
 TEST(ArmorParts, BlocksOfASavedMail) {

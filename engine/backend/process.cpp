@@ -2,6 +2,7 @@
 
 #include "engine/io/files.h"
 #include "engine/io/secret.h"
+#include "engine/io/streamedinput.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -12,6 +13,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -70,13 +72,109 @@ template <typename F> void takeLines(std::string& buffer, F onLine) {
 }
 
 const int kInputSlot = 3;
+const int kLiveSlot = 4;
 const size_t kInputChunk = 65536;
 
 bool isQuestion(const std::string& keyword) {
     return keyword == "GET_BOOL" || keyword == "GET_LINE" || keyword == "GET_HIDDEN";
 }
 
+// What gpg's standard input is fed: the call's own text, or an input that
+// streams (its start read ahead, then the rest as it comes), a block at a
+// time, so that memory stays that of a block whatever the input's size.
+class InputFeed {
+public:
+    InputFeed(const std::optional<std::string>& text, StreamedInput* stream)
+        : text_(text ? &*text : nullptr), stream_(stream) {}
+
+    bool empty() const { return !stream_ && (!text_ || text_->empty()); }
+    // Bytes ready to be written, taken from the start read ahead or the text
+    // when none are.
+    bool ready() {
+        if (at_ < block_.size())
+            return true;
+        block_.clear();
+        at_ = 0;
+        if (text_) {
+            block_.assign(*text_, textDone_, std::min(kInputChunk, text_->size() - textDone_));
+            textDone_ += block_.size();
+        } else if (stream_) {
+            block_.resize(kInputChunk);
+            block_.resize(stream_->nextReadAhead(block_.data(), block_.size()));
+        }
+        return !block_.empty();
+    }
+    // The descriptor to wait on for more of the input, -1 when none.
+    int waitsOn() const { return stream_ && !ended_ ? stream_->liveDescriptor() : -1; }
+    // Reads what the input has now; false when it has ended.
+    void readLive() {
+        block_.resize(kInputChunk);
+        ssize_t n = ::read(stream_->liveDescriptor(), block_.data(), block_.size());
+        if (n < 0 && (errno == EINTR || errno == EAGAIN)) {
+            block_.clear();
+            return;
+        }
+        ended_ = n <= 0;
+        block_.resize(n > 0 ? static_cast<size_t>(n) : 0);
+        at_ = 0;
+    }
+    bool finished() const {
+        return at_ >= block_.size() && (stream_ ? ended_ : textDone_ >= textSize());
+    }
+    const char* data() const { return block_.data() + at_; }
+    size_t size() const { return block_.size() - at_; }
+    void taken(size_t n) { at_ += n; }
+
+private:
+    size_t textSize() const { return text_ ? text_->size() : 0; }
+
+    const std::string* text_;
+    StreamedInput* stream_;
+    std::string block_;
+    size_t at_ = 0, textDone_ = 0;
+    bool ended_ = false;
+};
+
+// The options that make a literal packet of the data read.
+bool makesLiteralData(const std::vector<std::string>& args) {
+    for (const auto& a : args)
+        if (a == "--encrypt" || a == "--sign" || a == "--symmetric" || a == "--store")
+            return true;
+    return false;
+}
+
+// An operand that names an input streaming in becomes gpg's standard input,
+// and the message records the input's own name. Nullptr when there is none;
+// `again` when it was handed to an earlier run and cannot be read twice.
+StreamedInput* takeStreamedInput(std::vector<std::string>& argv, bool& again) {
+    again = false;
+    auto dashes = std::find(argv.begin(), argv.end(), "--");
+    for (auto it = dashes; it != argv.end(); ++it) {
+        StreamedInput* in = StreamedInput::find(*it);
+        if (!in || in->ended())
+            continue;
+        if (in->handedOver()) {
+            again = true;
+            return nullptr;
+        }
+        *it = "-";
+        if (makesLiteralData(argv))
+            argv.insert(dashes, {"--set-filename", in->literalName()});
+        in->handOver();
+        return in;
+    }
+    return nullptr;
+}
+
 } // namespace
+
+bool inputHandedOver(const GpgCall& call) {
+    auto dashes = std::find(call.args.begin(), call.args.end(), "--");
+    for (auto it = dashes; it != call.args.end(); ++it)
+        if (StreamedInput* in = StreamedInput::find(*it); in && !in->ended() && in->handedOver())
+            return true;
+    return false;
+}
 
 std::vector<std::string> gpgEnvironment() {
     std::vector<std::string> env;
@@ -141,6 +239,13 @@ GpgResult Gpg::run(const GpgCall& call) const {
         argv.insert(argv.end(), leading.begin(), leading.end());
     }
     argv.insert(argv.end(), call.args.begin(), call.args.end());
+    bool readAlready = false;
+    StreamedInput* stream = takeStreamedInput(argv, readAlready);
+    if (readAlready) {
+        result.started = true;
+        result.errors = "gpg: the input was read once already and cannot be read again\n";
+        return result;
+    }
 
     std::vector<std::string> env = gpgEnvironment();
     std::vector<char*> cargv, cenv;
@@ -155,10 +260,17 @@ GpgResult Gpg::run(const GpgCall& call) const {
     if (gFirstExec < 0)
         gFirstExec = microsSince(gStart);
     Clock::time_point began = Clock::now();
+    const pid_t engine = getpid();
     pid_t pid = fork();
     if (pid < 0)
         return result;
     if (pid == 0) {
+        // gpg never outlives the engine, however the engine ends (a kill -9
+        // included): a gpg blocked on a pipe would otherwise hold it open,
+        // and the files it writes, for as long as it waits.
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (getppid() != engine)
+            _exit(127);
         int devnull = ::open("/dev/null", O_RDWR);
         dup2(in.r, 0);
         if (call.captureOutput)
@@ -195,20 +307,18 @@ GpgResult Gpg::run(const GpgCall& call) const {
     // Standard input goes in as gpg takes it, between reads of its output:
     // written whole first, a large input would fill the pipe while gpg waits
     // for us to drain its output.
-    const std::string noInput;
-    const std::string& input = call.input ? *call.input : noInput;
-    size_t inputDone = 0;
-    if (input.empty())
+    InputFeed feed(call.input, stream);
+    if (feed.empty())
         Pipe::closeFd(in.w);
     else
         fcntl(in.w, F_SETFL, fcntl(in.w, F_GETFL) | O_NONBLOCK);
 
     std::string statusBuffer;
-    struct pollfd fds[4];
+    struct pollfd fds[5];
     int* sources[3] = {&status.r, &err.r, &out.r};
     for (;;) {
         int n = 0;
-        int map[4];
+        int map[5];
         for (int i = 0; i < 3; ++i)
             if (*sources[i] >= 0) {
                 fds[n] = {*sources[i], POLLIN, 0};
@@ -216,9 +326,14 @@ GpgResult Gpg::run(const GpgCall& call) const {
             }
         if (n == 0)
             break; // gpg closed its output: what it has not read it never will
-        if (in.w >= 0) {
+        if (in.w >= 0 && feed.finished())
+            Pipe::closeFd(in.w);
+        if (in.w >= 0 && feed.ready()) {
             fds[n] = {in.w, POLLOUT, 0};
             map[n++] = kInputSlot;
+        } else if (in.w >= 0 && feed.waitsOn() >= 0) {
+            fds[n] = {feed.waitsOn(), POLLIN, 0};
+            map[n++] = kLiveSlot;
         }
         if (poll(fds, static_cast<nfds_t>(n), -1) < 0) {
             if (errno == EINTR)
@@ -226,18 +341,20 @@ GpgResult Gpg::run(const GpgCall& call) const {
             break;
         }
         for (int k = 0; k < n; ++k) {
+            if (map[k] == kLiveSlot) {
+                if (fds[k].revents & (POLLIN | POLLHUP | POLLERR))
+                    feed.readLive();
+                continue;
+            }
             if (map[k] == kInputSlot) {
                 if (fds[k].revents & (POLLERR | POLLHUP)) {
                     Pipe::closeFd(in.w);
                 } else if (fds[k].revents & POLLOUT) {
-                    ssize_t put = ::write(in.w, input.data() + inputDone,
-                                          std::min(input.size() - inputDone, kInputChunk));
+                    ssize_t put = ::write(in.w, feed.data(), feed.size());
                     if (put > 0)
-                        inputDone += static_cast<size_t>(put);
+                        feed.taken(static_cast<size_t>(put));
                     else if (put < 0 && errno != EAGAIN && errno != EINTR)
                         Pipe::closeFd(in.w); // gpg stopped reading
-                    if (inputDone == input.size())
-                        Pipe::closeFd(in.w);
                 }
                 continue;
             }

@@ -76,6 +76,10 @@ private:
     bool showMessages_ = false;
 };
 
+// Whether the call reads an input that streamed to an earlier run and
+// cannot be read again (another try with another pass phrase cannot be).
+bool inputHandedOver(const GpgCall& call);
+
 // The environment gpg gets: ours without pass phrases or another GnuPG home.
 std::vector<std::string> gpgEnvironment();
 

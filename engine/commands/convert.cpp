@@ -81,7 +81,9 @@ int runConvert(Session& s) {
     if (!out.makeTemporary())
         return kExitUnknownFile;
     if (content != Content::Unknown) {
-        // Already PGP data: only the transport form changes.
+        // Already PGP data: only the transport form changes, read here.
+        if (!inputReadWhole(s, *input))
+            return kExitUnknownFile;
         ArmorFailure failure = writeArmored(*input, out.temporary(), label(*input, content));
         if (failure == ArmorFailure::Writing)
             reportWriteFailure(s, out.name());

@@ -442,11 +442,29 @@ bool gpgReadsArmor(const Session& s, const InputFile& in) {
     return wholeMessage && !s.settings.detached && !s.settings.decryptOnly;
 }
 
+// Whether `in` is read by a single run of gpg (decrypting, or reading a
+// signed message whole) on the side of newer keys, so that it may stream.
+bool streamsToGpg(Session& s, const InputFile& in) {
+    bool message = in.content == Content::Encrypted || in.content == Content::SignedMessage ||
+                   in.content == Content::Literal;
+    int bits = 0;
+    return message && !s.settings.keepBinary && !s.settings.detached && !s.settings.decryptOnly &&
+           (!in.armored || gpgReadsArmor(s, in)) && !readByPgp2Keys(s, in, bits);
+}
+
 // One message (or key file, or signature): `path` is read, `name` is how
 // the user knows it.
 int readOne(Session& s, const std::string& path, const std::string& name) {
     InputFile in = inspect(path);
     in.name = name;
+    // Only a message gpg decrypts or reads whole streams to it; what the
+    // engine reads itself, or gpg more than once, is read whole first.
+    if (inputStreams(path) && !streamsToGpg(s, in)) {
+        if (!inputReadWhole(s, path))
+            return kExitUnknownFile;
+        in = inspect(path);
+        in.name = name;
+    }
     if (!gpgReadsArmor(s, in) && !armorIntact(in)) {
         s.say(messages::damagedArmor(s.inputName(in.name)));
         return kExitInvalidFile;
@@ -499,6 +517,9 @@ int runDecrypt(Session& s) {
     s.namesTaken.push_back(*path);
     // Only a text of armour is read whole, and only when it is a message in
     // parts or holds several blocks; anything else streams from the file.
+    // A text of several blocks, or of parts, is read whole.
+    if (inputStreams(*path) && armorNeedsTakingApart(*path) && !inputReadWhole(s, *path))
+        return kExitUnknownFile;
     if (!armorNeedsTakingApart(*path))
         return readOne(s, *path, name);
     if (holdsFirstArmorPart(*path)) {

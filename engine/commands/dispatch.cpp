@@ -35,14 +35,15 @@ int runCommand(Session& s) {
     bool readsInput = s.settings.action != Action::Keys || s.settings.keyCommand == 'a';
     if (!s.settings.filter || !readsInput)
         return runAction(s);
-    // The data is read whole first: gpg is run on a file, and more than once
-    // for some commands. The copy is private and goes with the directory.
-    TempDir work;
-    s.standardInput = work.ok() ? work.file("stdin") : std::string();
-    if (s.standardInput.empty() || !saveStandardInput(s.standardInput)) {
-        s.say("\nError: cannot read standard input.\n");
+    // Standard input streams to gpg: only its start is read ahead, to tell
+    // what it holds, unless the command must read it more than once.
+    auto why = StreamedInput::Opened::Unreadable;
+    StreamedInput* in = StreamedInput::open(0, "stdin", why);
+    if (!in) {
+        sayInputNotRead(s, "standard input", why);
         return kExitUnknownFile;
     }
+    s.standardInput = in->path();
     return runAction(s);
 }
 

@@ -177,6 +177,9 @@ int runEncrypt(Session& s) {
     }
     if (recipients.front().isPgp2())
         notePgp2Weakness(s, smallestKey(involved));
+    // GnuPG 1.4 makes PGP 2.x's messages in several runs over the input.
+    if (recipients.front().isPgp2() && !inputReadWhole(s, p.input))
+        return kExitUnknownFile;
 
     OutputKind kind = p.armor      ? OutputKind::Armor
                       : p.detached ? OutputKind::Signature

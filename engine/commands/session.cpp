@@ -7,6 +7,8 @@
 #include "engine/io/naming.h"
 
 #include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace pgpengine {
 
@@ -79,21 +81,56 @@ std::optional<std::string> commandInputFile(Session& s, bool withExtensions, int
     return found;
 }
 
+void sayInputNotRead(Session& s, const std::string& name, StreamedInput::Opened why) {
+    const std::string limit = std::to_string(StreamedInput::kCopyLimit >> 20) + " MB";
+    switch (why) {
+    case StreamedInput::Opened::TooLong:
+        s.say("\nError: '" + name + "' goes on past " + limit +
+              ": it must be read whole before gpg starts, and no more than that is kept.\n");
+        return;
+    case StreamedInput::Opened::CannotStore:
+        s.say("\nError: '" + name +
+              "' cannot be kept in the temporary directory (is TMPDIR full?).\n");
+        return;
+    default:
+        s.say(name == "standard input" ? "\nError: cannot read standard input.\n"
+                                       : "\nError: cannot read '" + name + "'.\n");
+    }
+}
+
 std::optional<std::string> readableInput(Session& s, const std::string& path) {
     if (isRegularFile(path))
         return path;
     for (const auto& copy : s.inputCopies)
         if (copy.name == path)
             return copy.path;
-    InputCopy copy{std::make_shared<TempDir>(), "", path};
-    std::string base = path.substr(path.find_last_of('/') + 1);
-    copy.path = copy.dir->file(base.empty() || base == "." || base == ".." ? "input" : base);
-    if (!copy.dir->ok() || !saveCopy(path, copy.path)) {
-        s.say("\nError: cannot read '" + path + "'.\n");
+    int fd = ::open(path.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC);
+    auto why = StreamedInput::Opened::Unreadable;
+    StreamedInput* in = fd >= 0 ? StreamedInput::open(fd, path, why) : nullptr;
+    if (!in) {
+        if (fd >= 0)
+            ::close(fd);
+        sayInputNotRead(s, path, why);
         return std::nullopt;
     }
-    s.inputCopies.push_back(copy);
-    return copy.path;
+    s.inputCopies.push_back({in->path(), path});
+    return in->path();
+}
+
+bool inputStreams(const std::string& path) {
+    StreamedInput* in = StreamedInput::find(path);
+    return in && !in->ended();
+}
+
+bool inputReadWhole(Session& s, const std::string& path) {
+    StreamedInput* in = StreamedInput::find(path);
+    if (!in || in->ended())
+        return true;
+    auto why = in->readWhole();
+    if (why == StreamedInput::Opened::Ok)
+        return true;
+    sayInputNotRead(s, s.inputName(path), why);
+    return false;
 }
 
 std::optional<std::string> commandInputToRead(Session& s, bool withExtensions, int& status) {

@@ -8,6 +8,7 @@
 #include "engine/io/files.h"
 #include "engine/io/home.h"
 #include "engine/io/passphrase.h"
+#include "engine/io/streamedinput.h"
 
 #include <memory>
 #include <optional>
@@ -16,12 +17,11 @@
 
 namespace pgpengine {
 
-// A private copy of an input that yields its data only once (a pipe, a
-// device): the copy has the input's own base name, which gpg records as the
-// file's name, and a directory of its own.
+// An input that yields its data once (a pipe, a device), named as the
+// command's input: read through `path`, a StreamedInput's, under the input's
+// own base name.
 struct InputCopy {
-    std::shared_ptr<TempDir> dir;
-    std::string path; // the copy
+    std::string path; // where the commands read it
     std::string name; // the input as the user named it
 };
 
@@ -34,7 +34,7 @@ struct Session {
     Backend& pgp2;          // GnuPG 1.4's side, for PGP 2.x keys
     bool pgp2Input = false; // the input is for or from a PGP 2.x key
     bool pgp2NoticeGiven = false;
-    std::string standardInput = {};          // filter mode: a private copy of what came in
+    std::string standardInput = {};          // filter mode: where what comes in is read
     std::vector<InputCopy> inputCopies = {}; // of pipes and devices named as inputs
     // What a reading must not write over: its input, and the plaintexts of
     // the blocks read so far.
@@ -97,11 +97,23 @@ std::optional<std::string> findInputFile(Session& s, const std::string& name, bo
 // and sets `status` to the exit code: no operand at all, or the file missing.
 std::optional<std::string> commandInputFile(Session& s, bool withExtensions, int& status);
 
-// `path`, a file found as input, as the command may read it, as often as it
-// needs: a regular file where it is; a pipe or a device (which yields its data
-// once) read whole, in blocks, into a private copy that inputName() maps back.
-// Nullopt, said, when it cannot be read.
+// `path`, a file found as input, as the command may read it: a regular file
+// where it is; a pipe or a device (which yields its data once) as a
+// StreamedInput, which inputName() maps back. Nullopt, said, when it cannot
+// be read.
 std::optional<std::string> readableInput(Session& s, const std::string& path);
+
+// The input at `path` as a file that holds it whole and can be read again,
+// for a command that reads it more than once: an input that streams is read
+// to its end first, within StreamedInput::kCopyLimit. False, said, when it
+// goes on beyond or cannot be read.
+bool inputReadWhole(Session& s, const std::string& path);
+
+// Whether the input at `path` still streams: its file holds only its start.
+bool inputStreams(const std::string& path);
+
+// PGP's words for an input that could not be taken in.
+void sayInputNotRead(Session& s, const std::string& name, StreamedInput::Opened why);
 
 // commandInputFile, then readableInput: the input of a command that reads it.
 std::optional<std::string> commandInputToRead(Session& s, bool withExtensions, int& status);

@@ -175,10 +175,13 @@ int checkDetached(Session& s, const InputFile& in, const std::string& signature)
     if (!readable)
         return kExitUnknownFile;
     data = *readable;
+    // A text may need the second try below, which reads it again.
+    if (inputStreams(data) && fileLooksLikeText(data) && !inputReadWhole(s, data))
+        return kExitUnknownFile;
     GpgResult r = verifyDetached(s, signature, data);
     if (!gpgStarted(s, r))
         return kExitGeneric;
-    if (signatureVerdict(r.log) == SignatureVerdict::Bad) {
+    if (signatureVerdict(r.log) == SignatureVerdict::Bad && !inputStreams(data)) {
         // A clear signature split off by -b covers the text without its
         // trailing blanks and last line end: try the text in that form.
         TempDir work;

@@ -51,6 +51,9 @@ int runSign(Session& s) {
     request.text = text;
     if (signer->isPgp2())
         notePgp2Weakness(s, signer->bits);
+    // GnuPG 1.4 makes PGP 2.x's signatures in several runs over the input.
+    if (signer->isPgp2() && !inputReadWhole(s, *input))
+        return kExitUnknownFile;
     GpgResult r = s.sideOf(*signer).sign(request);
     if (out.gpgCouldNotWrite(r))
         return kExitSigning;

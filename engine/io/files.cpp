@@ -350,6 +350,29 @@ bool sameFile(int fd, const std::string& path) {
            a.st_ino == b.st_ino;
 }
 
+// Overwrites the regular files of a directory of ours: what a killed run
+// left there may be plaintext, which unlinking alone leaves on the disk.
+void overwriteDirectoryFiles(int dirFd) {
+    int listing = dup(dirFd);
+    DIR* d = listing >= 0 ? fdopendir(listing) : nullptr;
+    if (!d) {
+        if (listing >= 0)
+            ::close(listing);
+        return;
+    }
+    rewinddir(d);
+    while (struct dirent* e = readdir(d)) {
+        int fd = openat(dirFd, e->d_name, O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        struct stat st;
+        if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == geteuid())
+            overwriteFile(fd);
+        ::close(fd);
+    }
+    closedir(d);
+}
+
 // Removes temporaries of ours in `dir` whose process is gone: every live one
 // is held locked by the run that made it.
 void sweepStale(const std::string& dir, const char* prefix, bool directories) {
@@ -373,6 +396,7 @@ void sweepStale(const std::string& dir, const char* prefix, bool directories) {
             continue;
         if (sameFile(fd, path) && flock(fd, LOCK_EX | LOCK_NB) == 0) {
             if (directories) {
+                overwriteDirectoryFiles(fd);
                 removeDirectoryContents(fd);
                 rmdir(path.c_str());
             } else {
@@ -519,6 +543,10 @@ void removeTempFiles() {
             unlink(e.path);
         }
     }
+}
+
+int openUnnamedFile(const std::string& dir) {
+    return aboveStandard(::open(dir.c_str(), O_TMPFILE | O_RDWR, 0600));
 }
 
 std::optional<std::string> makeTempBeside(const std::string& target) {

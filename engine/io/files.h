@@ -68,6 +68,12 @@ std::optional<FileId> fileId(const std::string& path);
 // lives, so that a later run can tell a stale one and remove it.
 std::optional<std::string> makeTempBeside(const std::string& target);
 
+// A new private file without a name in `dir`, open for reading and writing
+// on the descriptor returned (above the standard three, and left open in the
+// programs this process starts, which reach it as /proc/self/fd/N): nothing
+// of it outlives the process. -1 where the file system has no such files.
+int openUnnamedFile(const std::string& dir);
+
 // Drops a temporary file of makeTempBeside that is not wanted.
 void discardTemp(const std::string& temp);
 
@@ -116,6 +122,7 @@ public:
     TempDir& operator=(const TempDir&) = delete;
     bool ok() const { return !path_.empty(); }
     std::string file(const std::string& name) const { return path_ + "/" + name; }
+    const std::string& path() const { return path_; }
 
 private:
     std::string path_;

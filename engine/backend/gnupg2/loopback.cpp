@@ -58,7 +58,7 @@ GpgResult runUnlocking(const Gpg& gpg, GpgCall call, Passphrases& passphrases) {
         };
         r = gpg.run(attempt);
         bool badSymmetric = r.log.has("NEED_PASSPHRASE_SYM") && r.log.has("DECRYPTION_FAILED");
-        if (!asked || !(r.log.badPassphrase() || badSymmetric))
+        if (!asked || !(r.log.badPassphrase() || badSymmetric) || inputHandedOver(call))
             return r;
         passphrases.rejected();
     }

@@ -135,8 +135,12 @@ int addKeyFile(Session& s, const std::string& file, const Ring& ring) {
 }
 
 int runKeyAdd(Session& s) {
-    if (s.settings.filter) // -kaf [ring]: the keys come in on standard input
+    // Keys are listed, then added: read twice.
+    if (s.settings.filter) { // -kaf [ring]: the keys come in on standard input
+        if (!inputReadWhole(s, s.standardInput))
+            return kExitKeyAdd;
         return addKeyFile(s, s.standardInput, ringOperand(s, 0));
+    }
     if (s.settings.operands.empty()) {
         s.say("\nNo key file given.\n");
         return kExitKeyFileMissing;
@@ -150,6 +154,8 @@ int runKeyAdd(Session& s) {
     auto readable = readableInput(s, *file);
     if (!readable)
         return kExitKeyFileMissing;
+    if (!inputReadWhole(s, *readable))
+        return kExitKeyAdd;
     if (!armorNeedsTakingApart(*readable))
         return addKeyFile(s, *readable, ringOperand(s, 1));
     // Keys sent in armour parts (keys.as1, keys.as2 ...) come in whole.

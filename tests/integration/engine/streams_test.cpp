@@ -245,6 +245,21 @@ TEST_F(StreamTest, BigInputsStreamToGpgWithNoCopyInTmpdir) {
     }
     EXPECT_EQ(d.code, 0) << d.all();
     EXPECT_TRUE(readAll(path("d.out")) == data);
+
+    // Armoured, with a wrong pass phrase: the engine saw only the armour's
+    // start, and gpg's reason stands.
+    writeAll(path("data.bin"), data);
+    ASSERT_EQ(pgp({"-ea", "data.bin", "alice"}, small).code, 0);
+    Options wrong = withPass("wrong");
+    wrong.env["TMPDIR"] = tmp;
+    Result bad;
+    {
+        PipeFeeder feeder(path("pipe"), readAll(path("data.bin.asc")));
+        bad = pgp({"pipe", "-o", "bad.out", "+batchmode"}, wrong);
+    }
+    EXPECT_EQ(bad.code, 31) << bad.all();
+    EXPECT_FALSE(has(bad.out, "damaged")) << bad.out;
+    EXPECT_FALSE(fileExists(path("bad.out")));
     EXPECT_TRUE(entriesOf(tmp).empty());
 }
 

@@ -132,45 +132,6 @@ bool appendPrivateFile(const std::string& path, const std::string& data, std::st
     return appendWholeTo(fd, data);
 }
 
-namespace {
-
-// Everything `in` yields, to its end, into a new private file at `path`.
-bool saveDescriptor(int in, const std::string& path) {
-    int out = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (out < 0)
-        return writeFailed(errno);
-    bool ok = true;
-    char buf[65536];
-    for (;;) {
-        ssize_t n = ::read(in, buf, sizeof buf);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            ok = false;
-        if (n <= 0)
-            break;
-        ok = writeFully(out, buf, static_cast<size_t>(n));
-        if (!ok)
-            break;
-    }
-    return closeWritten(out, ok);
-}
-
-} // namespace
-
-bool saveStandardInput(const std::string& path) {
-    return saveDescriptor(0, path);
-}
-
-bool saveCopy(const std::string& from, const std::string& path) {
-    int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
-    if (in < 0)
-        return false;
-    bool ok = saveDescriptor(in, path);
-    ::close(in);
-    return ok;
-}
-
 bool writeFully(int fd, const char* data, size_t size) {
     size_t done = 0;
     while (done < size) {

@@ -34,13 +34,6 @@ bool appendPrivateFile(const std::string& path, const std::string& data, std::st
 // `newMode`.
 bool replaceFile(const std::string& path, const std::string& data, unsigned newMode);
 
-// Copies what standard input holds, to its end, into a new file at `path`
-// (mode 0600); false when it cannot be read or written.
-bool saveStandardInput(const std::string& path);
-// The same for the file at `from`, opened once and read to its end in
-// blocks: a pipe or a device yields its data only once.
-bool saveCopy(const std::string& from, const std::string& path);
-
 // Writes `data` to standard output (descriptor 1) whole; false when it
 // could not.
 bool writeStandardOutput(const std::string& data);

@@ -47,7 +47,8 @@ const char* listCommand(bool secret, ListMode mode) {
 
 GpgCall encryptCall(const EncryptRequest& request) {
     GpgCall call;
-    call.args = {"--yes", "--trust-model", "always", "-o", request.output};
+    call.everyKeyValid = true; // the command has asked about uncertified keys
+    call.args = {"--yes", "-o", request.output};
     addMessageForm(call.args, request.armor, request.text, request.eyesOnly);
     for (const auto& fingerprint : request.recipients)
         call.args.insert(call.args.end(), {"-r", fingerprint});

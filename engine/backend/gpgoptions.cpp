@@ -9,6 +9,12 @@ std::vector<std::string> pgpTrustOptions(const TrustThresholds& trust) {
             "--max-cert-depth",   std::to_string(trust.maxCertDepth)};
 }
 
+std::vector<std::string> trustOptions(const TrustThresholds& trust, const GpgCall& call) {
+    if (call.everyKeyValid)
+        return {"--trust-model", "always"};
+    return pgpTrustOptions(trust);
+}
+
 std::vector<std::string> outputStyleOptions(const OutputStyle& style) {
     std::vector<std::string> options;
     if (!style.comment.empty())

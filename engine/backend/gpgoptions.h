@@ -12,6 +12,9 @@ namespace pgpengine {
 // PGP's web of trust with `trust`'s thresholds.
 std::vector<std::string> pgpTrustOptions(const TrustThresholds& trust);
 
+// The one trust model of a call: PGP's, or every key valid.
+std::vector<std::string> trustOptions(const TrustThresholds& trust, const GpgCall& call);
+
 // The armour comment, compression and verbosity the settings ask for.
 std::vector<std::string> outputStyleOptions(const OutputStyle& style);
 

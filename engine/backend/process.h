@@ -29,6 +29,10 @@ struct GpgCall {
     std::optional<std::string> input;      // fed to gpg's standard input
     bool captureOutput = false;            // keep gpg's standard output
     int outputFd = -1;                     // or pass this descriptor as its stdout
+    // The command has judged the keys itself (PGP asks about an uncertified
+    // one): gpg takes every key as valid instead of applying PGP's web of
+    // trust.
+    bool everyKeyValid = false;
 };
 
 struct GpgResult {

@@ -51,11 +51,8 @@ struct Session {
         return path;
     }
 
-    // The side that holds `key`.
-    Backend& sideOf(const KeyInfo& key) const { return key.isPgp2() ? pgp2 : backend; }
-    Backend& sideOf(const std::string& fingerprint) const {
-        return fingerprint.size() == 32 ? pgp2 : backend;
-    }
+    // The side that holds `key`, as the backend that listed it says.
+    Backend& sideOf(const KeyInfo& key) const { return key.side == KeySide::Pgp2 ? pgp2 : backend; }
     // The side that reads the command's input.
     Backend& reader() const { return pgp2Input ? pgp2 : backend; }
     void say(const std::string& text) const { console.say(text); }

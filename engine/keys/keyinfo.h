@@ -23,7 +23,12 @@ struct UserIdInfo {
     std::vector<KeySignature> signatures;
 };
 
+// The GnuPG side that holds a key: GnuPG 2.2 for newer keys, GnuPG 1.4 for
+// PGP 2.x's. The backend that lists a key says so.
+enum class KeySide { Newer, Pgp2 };
+
 struct KeyInfo {
+    KeySide side = KeySide::Newer;
     bool secret = false;
     std::string fingerprint;
     std::string keyId;

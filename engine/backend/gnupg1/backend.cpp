@@ -38,8 +38,10 @@ bool holdsKeys(const std::string& ring) {
 std::vector<KeyInfo> pgp2KeysOnly(std::vector<KeyInfo> keys) {
     std::vector<KeyInfo> kept;
     for (auto& k : keys)
-        if (k.isPgp2())
+        if (k.isPgp2()) {
+            k.side = KeySide::Pgp2;
             kept.push_back(std::move(k));
+        }
     return kept;
 }
 
@@ -154,8 +156,8 @@ KeyQuery Gnupg1Backend::listFile(const std::string& path, ListMode mode) {
     bool secret = res && res->args.size() > 9 && std::atoi(res->args[9].c_str()) > 0;
     GpgCall call;
     call.captureOutput = true;
-    call.args = {"--with-colons", "--fixed-list-mode", "--with-fingerprint", "--trust-model",
-                 "always"};
+    call.everyKeyValid = true; // the file's keys are listed, not judged
+    call.args = {"--with-colons", "--fixed-list-mode", "--with-fingerprint"};
     call.args.push_back(listCommand(secret, mode));
     q.keys = pgp2KeysOnly(parseKeyList(throwaway.run(call).output));
     return q;

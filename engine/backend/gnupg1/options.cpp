@@ -38,12 +38,12 @@ Preamble gnupg1Preamble(const std::string& dir, const TrustThresholds& trust,
                                      "--no-auto-key-retrieve",
                                      "--allow-weak-digest-algos",
                                      "--allow-non-selfsigned-uid"};
-    auto trustModel = pgpTrustOptions(trust);
-    home.insert(home.end(), trustModel.begin(), trustModel.end());
-    auto output = outputStyleOptions(style);
-    home.insert(home.end(), output.begin(), output.end());
-    return [home](const GpgCall& call, const ChildPipes& pipes) {
+    std::vector<std::string> output = outputStyleOptions(style);
+    return [home, trust, output](const GpgCall& call, const ChildPipes& pipes) {
         std::vector<std::string> args = home;
+        auto trustModel = trustOptions(trust, call);
+        args.insert(args.end(), trustModel.begin(), trustModel.end());
+        args.insert(args.end(), output.begin(), output.end());
         args.insert(args.end(), {"--no-tty", "--status-fd", std::to_string(pipes.status)});
         // In batch mode 1.4 will not ask for a pass phrase on the command
         // pipe; with --no-tty every question goes there anyway.

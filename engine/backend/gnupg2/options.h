@@ -13,8 +13,7 @@
 namespace pgpengine {
 
 // The options that put gpg on `gnupgDir` with `ring` as its only key ring.
-std::vector<std::string> gnupg2HomeOptions(const std::string& gnupgDir, const Ring& ring,
-                                           const TrustThresholds& trust, const OutputStyle& style);
+std::vector<std::string> gnupg2HomeOptions(const std::string& gnupgDir, const Ring& ring);
 
 // What goes before every call's own arguments.
 Preamble gnupg2Preamble(const std::string& gnupgDir, const Ring& ring, const TrustThresholds& trust,

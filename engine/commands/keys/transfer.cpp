@@ -41,16 +41,29 @@ void addTo(ImportOutcome& sum, const ImportOutcome& more) {
     sum.secretKeys.insert(sum.secretKeys.end(), more.secretKeys.begin(), more.secretKeys.end());
 }
 
+// A secret key brought in, with the side that took it.
+struct BroughtSecretKey {
+    Backend* side;
+    std::string fingerprint;
+};
+
+void noteSecretKeys(Backend& side, const ImportOutcome& import,
+                    std::vector<BroughtSecretKey>& secretKeys) {
+    for (const auto& fingerprint : import.secretKeys)
+        secretKeys.push_back({&side, fingerprint});
+}
+
 // The file's PGP 2.x keys go to GnuPG 1.4's side, the rest to GnuPG 2 (a
 // ring file named for them takes both kinds, each side writing its own);
-// `import` tells of both. The result is GnuPG 2's, or 1.4's when the file
-// holds only PGP 2.x keys.
+// `import` tells of both, `secretKeys` which side took each secret key. The
+// result is GnuPG 2's, or 1.4's when the file holds only PGP 2.x keys.
 GpgResult importBothSides(Session& s, const std::string& file, const Ring& target,
-                          ImportOutcome& import) {
+                          ImportOutcome& import, std::vector<BroughtSecretKey>& secretKeys) {
     auto sorted = isRegularFile(file) ? sortKeyBlocks(readBinary(inspect(file))) : std::nullopt;
     if (!sorted || sorted->pgp2Keys == 0) {
         GpgResult r = s.backend.importKeys(file, target);
         import = importOutcome(r.log);
+        noteSecretKeys(s.backend, import, secretKeys);
         return r;
     }
     TempDir parts;
@@ -65,6 +78,7 @@ GpgResult importBothSides(Session& s, const std::string& file, const Ring& targe
     if (fromOld.started) {
         notePgp2Weakness(s, sorted->pgp2Bits);
         import = importOutcome(fromOld.log);
+        noteSecretKeys(s.pgp2, import, secretKeys);
     } else {
         noteGpg1Missing(s);
         import.skippedV3 = sorted->pgp2Keys;
@@ -74,7 +88,9 @@ GpgResult importBothSides(Session& s, const std::string& file, const Ring& targe
         return fromOld;
     }
     r = s.backend.importKeys(newer, target);
-    addTo(import, importOutcome(r.log));
+    const ImportOutcome fromNewer = importOutcome(r.log);
+    addTo(import, fromNewer);
+    noteSecretKeys(s.backend, fromNewer, secretKeys);
     return r;
 }
 
@@ -84,7 +100,8 @@ int addKeyFile(Session& s, const std::string& file, const Ring& ring) {
     s.say("\nLooking for new keys...\n");
     Ring target = ring.kind == Ring::Secret ? s.home.defaultRing() : ring;
     ImportOutcome import;
-    GpgResult r = importBothSides(s, file, target, import);
+    std::vector<BroughtSecretKey> secretKeys;
+    GpgResult r = importBothSides(s, file, target, import, secretKeys);
     if (!gpgStarted(s, r))
         return kExitGeneric;
     for (const auto& userId : import.newUserIds)
@@ -116,8 +133,8 @@ int addKeyFile(Session& s, const std::string& file, const Ring& ring) {
     if (import.newSecretKeys)
         s.say(std::to_string(import.newSecretKeys) + " new secret key(s)\n");
     // Secret keys brought in are the user's own: trust them as PGP did.
-    for (const auto& fingerprint : import.secretKeys)
-        s.sideOf(fingerprint).setOwnerTrust(fingerprint, OwnerTrust::Ultimate);
+    for (const auto& key : secretKeys)
+        key.side->setOwnerTrust(key.fingerprint, OwnerTrust::Ultimate);
     if (target.kind != Ring::Public || s.console.batch())
         return kExitOk;
     auto uncertified = uncertifiedNewKeys(s, import, target);

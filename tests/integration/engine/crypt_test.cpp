@@ -402,7 +402,13 @@ TEST_F(EngineTest, ArgvTraceOfSignAndEncryptThenDecrypt) {
     for (const auto& call : calls) {
         EXPECT_EQ(call.rfind("gpg-argv: 'gpg' '--homedir' ", 0), 0u) << call;
         EXPECT_TRUE(has(call, "'--pinentry-mode' 'loopback' '--batch'")) << call;
+        // One trust model a call, never two that contradict each other.
+        EXPECT_EQ(count(call, "'--trust-model'"), 1u) << call;
     }
+    // The listings judge keys by PGP's web of trust; the encryption takes
+    // every key as valid, the engine having asked about uncertified ones.
+    EXPECT_TRUE(has(calls[1], "'--trust-model' 'pgp'")) << calls[1];
+    EXPECT_TRUE(has(calls[2], "'--trust-model' 'always'")) << calls[2];
     EXPECT_EQ(trace.find(kAlicePass), std::string::npos);
 
     Options d = withPass(kBobPass);

@@ -9,6 +9,7 @@
 #include <iterator>
 #include <string>
 #include <vector>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -150,6 +151,21 @@ long lockedKilobytes(int pid) {
     return -1;
 }
 
+// Whether mlock only says it locks: a sanitizer's runtime makes it a no-op
+// that reports success, and VmLck then never grows. Velum is built as this
+// test is.
+bool memoryLocksAreIgnored() {
+    const size_t size = static_cast<size_t>(getpagesize());
+    void* page = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (page == MAP_FAILED)
+        return false;
+    const long before = lockedKilobytes(getpid());
+    const bool ignored = mlock(page, size) == 0 && lockedKilobytes(getpid()) == before;
+    munlock(page, size);
+    munmap(page, size);
+    return ignored;
+}
+
 // Runs `command` where memory cannot be locked: no RLIMIT_MEMLOCK and, for
 // root, no CAP_IPC_LOCK. Empty when the system does not allow that.
 std::vector<std::string> withoutMemoryLocks(std::vector<std::string> command) {
@@ -167,6 +183,8 @@ std::vector<std::string> withoutMemoryLocks(std::vector<std::string> command) {
 }
 
 TEST_F(SettingsE2E, ThePassPhraseSetWithF8IsHeldInLockedMemory) {
+    if (memoryLocksAreIgnored())
+        GTEST_SKIP() << "mlock locks nothing in this build (a sanitizer's runtime ignores it)";
     writeSettings(STANDIN_PATH);
     TmuxSession tmux({VELUM_BINARY}, options());
     start(tmux);
@@ -185,6 +203,8 @@ TEST_F(SettingsE2E, ThePassPhraseSetWithF8IsHeldInLockedMemory) {
 }
 
 TEST_F(SettingsE2E, APassPhraseThatCannotBeLockedIsSaidOnce) {
+    if (memoryLocksAreIgnored())
+        GTEST_SKIP() << "mlock locks nothing in this build (a sanitizer's runtime ignores it)";
     writeSettings(STANDIN_PATH);
     std::vector<std::string> command = withoutMemoryLocks({VELUM_BINARY});
     if (command.empty())

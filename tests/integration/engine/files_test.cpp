@@ -375,9 +375,26 @@ static bool memoryLocksCanBeRefused() {
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
+// Whether mlock only says it locks: a sanitizer's runtime makes it a no-op
+// that reports success, and VmLck then never grows. The engine is built
+// as this test is.
+static bool memoryLocksAreIgnored() {
+    const size_t size = static_cast<size_t>(getpagesize());
+    void* page = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (page == MAP_FAILED)
+        return false;
+    const long before = lockedKilobytes(getpid());
+    const bool ignored = mlock(page, size) == 0 && lockedKilobytes(getpid()) == before;
+    munlock(page, size);
+    munmap(page, size);
+    return ignored;
+}
+
 // Every copy of a pass phrase is held in locked memory: the given one for
 // the whole run, a typed one and the one handed to gpg while gpg works.
 TEST_F(EngineTest, PassPhrasesAreHeldInLockedMemory) {
+    if (memoryLocksAreIgnored())
+        GTEST_SKIP() << "mlock locks nothing in this build (a sanitizer's runtime ignores it)";
     writeAll(path("f.txt"), "secret plaintext\n");
     ASSERT_EQ(pgp({"-e", "f.txt", "alice"}).code, 0);
     writeAll(path("out.txt"), "exists already\n");

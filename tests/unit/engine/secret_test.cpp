@@ -33,6 +33,20 @@ long lockedKilobytes() {
     return -1;
 }
 
+// Whether mlock only says it locks: a sanitizer's runtime makes it a no-op
+// that reports success, and VmLck then never grows.
+bool memoryLocksAreIgnored() {
+    const size_t size = static_cast<size_t>(getpagesize());
+    void* page = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (page == MAP_FAILED)
+        return false;
+    const long before = lockedKilobytes();
+    const bool ignored = mlock(page, size) == 0 && lockedKilobytes() == before;
+    munlock(page, size);
+    munmap(page, size);
+    return ignored;
+}
+
 } // namespace
 
 TEST(SecretText, EveryCopyHasLockedPagesOfItsOwnAndAMoveTakesThemOver) {
@@ -61,6 +75,8 @@ TEST(SecretText, EveryCopyHasLockedPagesOfItsOwnAndAMoveTakesThemOver) {
     EXPECT_EQ(full.data(), before);
     EXPECT_EQ(SecretText(std::string(kMaxPassphraseLength + 9, 'z')).size(), kMaxPassphraseLength);
 
+    if (memoryLocksAreIgnored())
+        GTEST_SKIP() << "mlock locks nothing in this build (a sanitizer's runtime ignores it)";
     // The locked pages show in the process's own count while held.
     long held = lockedKilobytes();
     EXPECT_GE(held, getpagesize() / 1024);

@@ -126,8 +126,9 @@ TEST_F(PipeInputTest, EveryByteOfAPipeReachesGpg) {
             pgp({c.made, "-o", c.made + ".out", "+force"}, withPass(kAlicePass, "pipe pass\n"));
         EXPECT_EQ(back.code, 0) << back.all();
         EXPECT_EQ(readAll(path(c.made + ".out")), c.data);
-        if (c.args[0].find('s') != std::string::npos)
+        if (c.args[0].find('s') != std::string::npos) {
             EXPECT_TRUE(has(back.out, "Good signature from user \"Alice Test")) << back.out;
+        }
         EXPECT_TRUE(pipeStillThere());
     }
 }

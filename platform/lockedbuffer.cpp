@@ -3,6 +3,7 @@
 #include <cstring>
 #include <new>
 #include <sys/mman.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace {
@@ -24,7 +25,9 @@ LockedBuffer::LockedBuffer(std::size_t size) : size_(size), mapped_(wholePages(s
         throw std::bad_alloc();
     data_ = static_cast<char*>(p);
     madvise(data_, mapped_, MADV_DONTDUMP);
-    locked_ = mlock(data_, mapped_) == 0;
+    // The kernel's mlock itself: a sanitizer's run-time makes the library's
+    // call do nothing, which would leave the secret unlocked unnoticed.
+    locked_ = syscall(SYS_mlock, data_, mapped_) == 0;
     if (!locked_ && gRefusal == Refusal::None)
         gRefusal = Refusal::Unsaid;
 }
@@ -32,7 +35,7 @@ LockedBuffer::LockedBuffer(std::size_t size) : size_(size), mapped_(wholePages(s
 LockedBuffer::~LockedBuffer() {
     explicit_bzero(data_, mapped_);
     if (locked_)
-        munlock(data_, mapped_);
+        syscall(SYS_munlock, data_, mapped_);
     munmap(data_, mapped_);
 }
 

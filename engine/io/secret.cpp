@@ -7,6 +7,7 @@
 #include <sys/mman.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace pgpengine {
@@ -70,6 +71,16 @@ std::size_t mappedSize() {
         return (kMaxPassphraseLength + p - 1) / p * p;
     }();
     return size;
+}
+
+// mlock and munlock as the kernel has them: a sanitizer's run-time makes
+// the library's calls do nothing, which would leave a pass phrase unlocked
+// in exactly the builds that test it.
+bool lockPages(void* p, std::size_t size) {
+    return syscall(SYS_mlock, p, size) == 0;
+}
+void unlockPages(void* p, std::size_t size) {
+    syscall(SYS_munlock, p, size);
 }
 
 void warnUnlockedOnce() {
@@ -160,13 +171,13 @@ SecretText::~SecretText() {
 
 bool SecretText::map() {
     guardSecrets();
-    void* p = mmap(nullptr, mappedSize(), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS,
-                   -1, 0);
+    void* p =
+        mmap(nullptr, mappedSize(), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (p == MAP_FAILED)
         return false;
     pages_ = static_cast<char*>(p);
     madvise(pages_, mappedSize(), MADV_DONTDUMP);
-    locked_ = mlock(pages_, mappedSize()) == 0;
+    locked_ = lockPages(pages_, mappedSize());
     if (!locked_)
         warnUnlockedOnce();
     return true;
@@ -189,7 +200,7 @@ void SecretText::clear() {
         return;
     explicit_bzero(pages_, mappedSize());
     if (locked_)
-        munlock(pages_, mappedSize());
+        unlockPages(pages_, mappedSize());
     munmap(pages_, mappedSize());
     pages_ = nullptr;
     size_ = 0;

@@ -12,6 +12,7 @@
 #include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -368,7 +369,8 @@ static bool memoryLocksCanBeRefused() {
     pid_t pid = fork();
     if (pid == 0) {
         static char page[1];
-        _exit(refuseMemoryLocks() && mlock(page, sizeof page) != 0 ? 0 : 1);
+        // The kernel's own call: a sanitizer's run-time makes mlock() succeed.
+        _exit(refuseMemoryLocks() && syscall(SYS_mlock, page, sizeof page) != 0 ? 0 : 1);
     }
     int status = 0;
     waitpid(pid, &status, 0);

@@ -35,6 +35,7 @@ struct KeyQuery {
     std::vector<KeyInfo> keys;
     bool ok = true;      // gpg ran and could read the ring
     bool started = true; // false: gpg could not be run at all
+    int runError = 0;    // then why, as GpgResult::runError
 };
 
 // Encrypting `input` for `recipients` (fingerprints) into `output`, signed
@@ -125,8 +126,7 @@ public:
     virtual GpgResult setPrimaryUserId(const std::string& fingerprint,
                                        const std::string& userId) = 0;
     // Asks for the current pass phrase when the key has one.
-    virtual GpgResult changePassphrase(const std::string& fingerprint,
-                                       const SecretText& fresh) = 0;
+    virtual GpgResult changePassphrase(const std::string& fingerprint, const SecretText& fresh) = 0;
     // Brings in the key's compromise certificate; nullopt when none could be made.
     virtual std::optional<GpgResult> revoke(const std::string& fingerprint) = 0;
     virtual GpgResult setDisabled(const std::string& fingerprint, bool disabled) = 0;

@@ -405,6 +405,8 @@ GpgResult Gpg::run(const GpgCall& call) const {
     gChildMicros += microsSince(began);
     int execErrno = 0;
     result.started = ::read(execError.r, &execErrno, sizeof execErrno) != sizeof execErrno;
+    if (!result.started)
+        result.runError = execErrno;
     if (WIFEXITED(wstatus))
         result.exitStatus = WEXITSTATUS(wstatus);
     else if (WIFSIGNALED(wstatus))

@@ -37,6 +37,7 @@ struct GpgCall {
 
 struct GpgResult {
     bool started = false; // false: gpg could not be run at all
+    int runError = 0;     // then why, when the system said (errno of exec)
     int exitStatus = 2;   // gpg's exit code (128+n for a signal)
     StatusLog log;
     std::string output; // standard output when captured

@@ -29,6 +29,22 @@ std::string withoutComment(const std::string& line) {
     return line;
 }
 
+// A config file's own text in a message: control bytes (a NUL, an escape)
+// shown as ^@, ^[ ..., never sent to the terminal as they are.
+std::string visible(const std::string& text) {
+    std::string shown;
+    for (char c : text) {
+        unsigned char u = static_cast<unsigned char>(c);
+        if (u < 0x20 || u == 0x7f) {
+            shown += '^';
+            shown += static_cast<char>(u == 0x7f ? '?' : u + '@');
+        } else {
+            shown += c;
+        }
+    }
+    return shown;
+}
+
 } // namespace
 
 bool applyConfigFile(const std::string& text, const std::string& name, CommandLine& line,
@@ -64,7 +80,7 @@ bool applyConfigFile(const std::string& text, const std::string& name, CommandLi
         std::string problem;
         std::string full = matchKeyword(key, problem);
         if (full.empty() || full != upper(key)) {
-            error = where + std::to_string(number) + ": unknown keyword '" + key + "'.";
+            error = where + std::to_string(number) + ": unknown keyword '" + visible(key) + "'.";
             return false;
         }
         if (full == "BATCHMODE" || full == "FORCE" || full == "NOMANUAL" || full == "MAKERANDOM") {
@@ -76,7 +92,7 @@ bool applyConfigFile(const std::string& text, const std::string& name, CommandLi
         std::string word = "+" + full + (hasValue ? "=" + value : "");
         std::string settingError;
         if (!applySetting(word, line, settingError)) {
-            error = where + std::to_string(number) + ": " + settingError;
+            error = where + std::to_string(number) + ": " + visible(settingError);
             return false;
         }
     }

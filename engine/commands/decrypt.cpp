@@ -53,10 +53,23 @@ struct Plain {
     int code = kExitOk;
 };
 
+const char* armorDamageText(ArmorDamage damage) {
+    switch (damage) {
+    case ArmorDamage::CutOff:
+        return messages::kArmorCutOff;
+    case ArmorDamage::BadPart:
+        return messages::kArmorBadPart;
+    default:
+        return messages::kArmorDamaged;
+    }
+}
+
 // gpg checks the armour of a message as it reads it: the engine decodes it
 // for PGP's own verdict only when gpg failed or read on past damage.
-bool armorDamaged(const InputFile& message, const GpgResult& r) {
-    return (r.exitStatus != 0 || mentionsDamagedArmor(r.errors)) && !armorIntact(message);
+ArmorDamage armorDamaged(const InputFile& message, const GpgResult& r) {
+    if (r.exitStatus == 0 && !mentionsDamagedArmor(r.errors))
+        return ArmorDamage::None;
+    return armorDamage(message);
 }
 
 // Runs gpg on `input` into a temporary file beside `near`; `armored` is the
@@ -77,9 +90,10 @@ Plain decryptToTemp(Session& s, const std::string& input, const std::string& nea
         p.code = kExitGeneric;
         return p;
     }
-    if (armored && armorDamaged(*armored, p.result)) {
+    if (ArmorDamage damage = armored ? armorDamaged(*armored, p.result) : ArmorDamage::None;
+        damage != ArmorDamage::None) {
         discardTemp(p.temp);
-        s.say(messages::damagedArmor(s.inputName(armored->name)));
+        s.say(messages::damagedArmor(s.inputName(armored->name), armorDamageText(damage)));
         p.damagedArmor = true;
         p.code = kExitInvalidFile;
         return p;
@@ -465,8 +479,9 @@ int readOne(Session& s, const std::string& path, const std::string& name) {
         in = inspect(path);
         in.name = name;
     }
-    if (!gpgReadsArmor(s, in) && !armorIntact(in)) {
-        s.say(messages::damagedArmor(s.inputName(in.name)));
+    if (ArmorDamage damage = gpgReadsArmor(s, in) ? ArmorDamage::None : armorDamage(in);
+        damage != ArmorDamage::None) {
+        s.say(messages::damagedArmor(s.inputName(in.name), armorDamageText(damage)));
         return kExitInvalidFile;
     }
     int pgp2Bits = 0;

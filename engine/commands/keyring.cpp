@@ -27,8 +27,11 @@ std::string ringFile(const Session& s, const Ring& ring) {
 
 KeyQuery findKeys(Session& s, const Ring& ring, const std::string& pattern, ListMode mode) {
     KeyQuery q = s.backend.listKeys(ring, pattern, mode);
-    if (!q.started)
-        s.say(messages::kCannotRunGpg);
+    if (!q.started) {
+        GpgResult notRun;
+        notRun.runError = q.runError;
+        gpgStarted(s, notRun);
+    }
     // PGP 2.x keys, in the home's rings or in a key file: gpg1 is asked
     // only where there are any.
     if (!holdsPgp2Keys(ringFile(s, ring)))

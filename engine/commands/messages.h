@@ -35,10 +35,17 @@ inline constexpr char kClearSignatureFile[] = "Clear signature file: ";
 inline std::string fileMissing(const std::string& name) {
     return "\nFile '" + name + "' does not exist.\n";
 }
-inline std::string damagedArmor(const std::string& name) {
-    return "\nERROR: Bad ASCII armor checksum or character: the armor is damaged.\n"
-           "Error: Transport armor stripping failed for file " +
-           name + "\n";
+inline constexpr char kArmorDamaged[] =
+    "ERROR: Bad ASCII armor checksum or character: the armor is damaged.";
+inline constexpr char kArmorCutOff[] =
+    "ERROR: The ASCII armor ends before its END line: the file is cut off.";
+inline constexpr char kArmorBadPart[] =
+    "ERROR: The ASCII armor is not the first part of a split message, or its part\n"
+    "header is not valid.";
+// `why`: one of the three above.
+inline std::string damagedArmor(const std::string& name, const char* why = kArmorDamaged) {
+    return "\n" + std::string(why) + "\nError: Transport armor stripping failed for file " + name +
+           "\n";
 }
 inline std::string cannotWrite(const std::string& name) {
     return "\nCannot write '" + name + "'.\n";

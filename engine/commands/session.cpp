@@ -6,6 +6,7 @@
 #include "engine/io/files.h"
 #include "engine/io/naming.h"
 
+#include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
@@ -38,7 +39,12 @@ int withBatchSignatureReason(Session& s, int code) {
 bool gpgStarted(Session& s, const GpgResult& r) {
     if (r.started)
         return true;
-    s.say(messages::kCannotRunGpg);
+    // Only a gpg that is not there calls for installing it: an exec that
+    // failed for another reason (a command line too long) says that one.
+    if (r.runError == 0 || r.runError == ENOENT)
+        s.say(messages::kCannotRunGpg);
+    else
+        s.say("\nError: cannot run gpg: " + std::string(strerror(r.runError)) + ".\n");
     return false;
 }
 

@@ -185,6 +185,7 @@ std::optional<std::string> base64Decode(const std::string& text) {
 class ArmorReader::Decoder : public ByteSource {
 public:
     explicit Decoder(LineReader& lines) : lines_(lines) {}
+    bool cutOff() const { return cutOff_; }
     size_t read(char* buf, size_t n) override {
         while (pending_.size() - used_ < n && !ended_)
             decodeLine();
@@ -202,6 +203,9 @@ private:
     void decodeLine() {
         std::string& line = line_; // one buffer for every line
         if (!lines_.next(line)) {
+            // The text ends before the block's checksum or END line.
+            cutOff_ = true;
+            fail();
             ended_ = true;
             return;
         }
@@ -250,6 +254,7 @@ private:
     std::string pending_;
     size_t used_ = 0;
     bool ended_ = false;
+    bool cutOff_ = false;
     uint32_t crc_ = kCrc24Init;
 };
 
@@ -276,6 +281,10 @@ bool ArmorReader::find(const std::string& label) {
         return true;
     }
     return false;
+}
+
+bool ArmorReader::cutOff() const {
+    return decoder_ && decoder_->cutOff();
 }
 
 ByteSource& ArmorReader::data() {

@@ -32,6 +32,9 @@ public:
     // The found block's decoded bytes (none for "SIGNED MESSAGE"); a
     // character outside radix-64 sets failed().
     ByteSource& data();
+    // Whether the text ended inside the block, before its checksum or END
+    // line: a message cut off (data() fails then too).
+    bool cutOff() const;
 
 private:
     class Decoder;

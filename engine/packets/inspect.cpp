@@ -20,6 +20,8 @@ public:
             fail();
         return got;
     }
+    bool cutOff() const { return armor_.cutOff(); }
+    const std::string& label() const { return armor_.label(); }
 
 private:
     FileSource file_;
@@ -97,14 +99,24 @@ bool conventionallyEncrypted(const InputFile& in) {
     return false;
 }
 
-bool armorIntact(const InputFile& in) {
-    if (!in.armored)
-        return true;
-    auto bytes = openBinary(in);
+ArmorDamage armorDamage(const InputFile& in) {
+    if (!in.armored || in.clearSigned)
+        return ArmorDamage::None;
+    ArmoredFile bytes(in.path);
+    // The parts of a split message are joined, from the first, before it is
+    // read: a part header left is a later part alone, or numbers no part.
+    if (bytes.label().find(", PART ") != std::string::npos)
+        return ArmorDamage::BadPart;
     char buf[65536];
-    while (bytes->read(buf, sizeof buf) > 0) {
+    while (bytes.read(buf, sizeof buf) > 0) {
     }
-    return !bytes->failed();
+    if (!bytes.failed())
+        return ArmorDamage::None;
+    return bytes.cutOff() ? ArmorDamage::CutOff : ArmorDamage::Damaged;
+}
+
+bool armorIntact(const InputFile& in) {
+    return armorDamage(in) == ArmorDamage::None;
 }
 
 std::string readBinary(const InputFile& in) {

@@ -35,6 +35,11 @@ bool conventionallyEncrypted(const InputFile& in);
 // Whether the armour of `in` decodes whole: radix-64 characters only and,
 // where the block gives one, a matching checksum. True for binary files.
 bool armorIntact(const InputFile& in);
+// What is wrong with the armour of `in`: a wrong checksum or character, a
+// block that ends before its END line, or a part header left unjoined (a
+// later part alone, or "PART 01/00").
+enum class ArmorDamage { None, Damaged, CutOff, BadPart };
+ArmorDamage armorDamage(const InputFile& in);
 
 // The OpenPGP bytes of `in` whole, for files that are read whole anyway
 // (key files).

@@ -134,6 +134,7 @@ KeyQuery Gnupg1Backend::listKeys(const Ring& ring, const std::string& pattern, L
     GpgResult r = gpg().run(call);
     if (!r.started) {
         q.ok = q.started = false;
+        q.runError = r.runError;
         return q;
     }
     q.keys = pgp2KeysOnly(parseKeyList(r.output));
@@ -150,6 +151,7 @@ KeyQuery Gnupg1Backend::listFile(const std::string& path, ListMode mode) {
     GpgResult imported = throwaway.run(importFileCall(path));
     if (!imported.started) {
         q.ok = q.started = false;
+        q.runError = imported.runError;
         return q;
     }
     const StatusLine* res = imported.log.find("IMPORT_RES");
@@ -350,8 +352,7 @@ GpgResult Gnupg1Backend::setPrimaryUserId(const std::string& fingerprint,
     return refused("setting the primary user ID failed: user ID not found");
 }
 
-GpgResult Gnupg1Backend::changePassphrase(const std::string& fingerprint,
-                                          const SecretText& fresh) {
+GpgResult Gnupg1Backend::changePassphrase(const std::string& fingerprint, const SecretText& fresh) {
     // The new protection as PGP 2.x reads it: IDEA under the plain MD5 of
     // the pass phrase. 1.4 asks for the current one first (for a protected
     // key), then, after NEED_PASSPHRASE_SYM, for the new one; both are

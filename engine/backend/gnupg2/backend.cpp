@@ -57,6 +57,7 @@ KeyQuery Gnupg2Backend::listKeys(const Ring& ring, const std::string& pattern, L
     GpgResult r = gpg().run(call);
     if (!r.started) {
         q.ok = q.started = false;
+        q.runError = r.runError;
         return q;
     }
     // gpg returns 2 when nothing matches; that is an empty answer here.
@@ -198,8 +199,7 @@ GpgResult Gnupg2Backend::setPrimaryUserId(const std::string& fingerprint,
     return unlocking(gpg(), primary);
 }
 
-GpgResult Gnupg2Backend::changePassphrase(const std::string& fingerprint,
-                                          const SecretText& fresh) {
+GpgResult Gnupg2Backend::changePassphrase(const std::string& fingerprint, const SecretText& fresh) {
     // gpg --passwd asks for the current pass phrase first (only when the
     // agent keeps the key under one), then the new one for each part of the key.
     GpgCall grips;

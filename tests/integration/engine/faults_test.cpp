@@ -1,6 +1,7 @@
 // Bad input and faults: PGP 2.x's exit codes and messages.
 #include "harness.h"
 
+#include <cstdlib>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -173,4 +174,85 @@ TEST_F(EngineTest, AParentIgnoringSigchldChangesNothing) {
         EXPECT_NE(m.out.find("shown\n"), std::string::npos);
         EXPECT_NE(m.out.find("Save this file permanently (y/N)?"), std::string::npos);
     }
+}
+
+// Each failure is told by its own reason, never by one that only sounds
+// likely: a message cut off is not a missing key, a gpg that could not be
+// started is not a missing one.
+TEST_F(EngineTest, FailuresGiveTheirTrueReason) {
+    writeAll(path("f.txt"), randomBytes(20000, 7));
+    ASSERT_EQ(pgp({"-ea", "f.txt", "alice"}).code, 0);
+    const std::string armour = readAll(path("f.txt.asc"));
+    writeAll(path("cut.asc"), armour.substr(0, 1000));
+    ASSERT_EQ(pgp({"-ea", "f.txt", "alice", "+armorlines=100", "-o", "parts.asc"}).code, 0);
+    std::string first = readAll(path("parts.as1"));
+    const auto header = first.find("PART 01/");
+    ASSERT_NE(header, std::string::npos) << first;
+    first.replace(header, 10, "PART 01/00");
+    writeAll(path("zero.as1"), first);
+    // A gpg that is killed while it decrypts.
+    const std::string bin = root + "/bin";
+    mkdir(bin.c_str(), 0700);
+    writeAll(bin + "/gpg", "#!/bin/sh\n"
+                           "case \"$*\" in *--decrypt*) kill -9 $$ ;; esac\n"
+                           "PATH=${PATH#*:} exec gpg \"$@\"\n");
+    chmod((bin + "/gpg").c_str(), 0700);
+    Options killing = withPass(kAlicePass);
+    killing.env["PATH"] = bin + ":" + getenv("PATH");
+
+    struct Case {
+        const char* what;
+        std::vector<std::string> args;
+        Options options;
+        int code;
+        std::string says;
+        std::string notSays;
+    };
+    const std::vector<Case> cases = {
+        {"armour cut off",
+         {"cut.asc", "-o", "out"},
+         withPass(kAlicePass),
+         1,
+         "the file is cut off",
+         "secret key"},
+        {"gpg killed",
+         {"f.txt.asc", "-o", "out"},
+         killing,
+         3,
+         "gpg was stopped before it finished",
+         "secret key"},
+        {"part header PART 01/00",
+         {"zero.as1", "-o", "out"},
+         withPass(kAlicePass),
+         1,
+         "its part\nheader is not valid",
+         "Unknown system error"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Result r = pgp(c.args, c.options);
+        EXPECT_EQ(r.code, c.code) << r.all();
+        EXPECT_NE(r.out.find(c.says), std::string::npos) << r.all();
+        EXPECT_EQ(r.all().find(c.notSays), std::string::npos) << r.all();
+        EXPECT_FALSE(fileExists(path("out")));
+    }
+
+    // A comment too long for a command line: exec fails, gpg is there.
+    writeAll(home + "/config.txt", "COMMENT = \"" + std::string(200000, 'c') + "\"\n");
+    Result huge = pgp({"-ea", "f.txt", "alice", "+force"});
+    EXPECT_NE(huge.code, 0);
+    EXPECT_NE(huge.out.find("Error: cannot run gpg: Argument list too long."), std::string::npos)
+        << huge.out;
+    EXPECT_EQ(huge.out.find("must be installed"), std::string::npos) << huge.out;
+    // Control bytes of config.txt are shown, not sent to the terminal.
+    writeAll(home + "/config.txt", std::string("COMM\0ENT = x\x1b[2J\n", 17));
+    Result nul = pgp({"-kv"});
+    EXPECT_EQ(nul.code, 5) << nul.all();
+    EXPECT_NE(nul.out.find("unknown keyword 'COMM^@ENT'"), std::string::npos) << nul.out;
+    EXPECT_EQ(nul.all().find('\0'), std::string::npos);
+    writeAll(home + "/config.txt", std::string("ARMOR = o\x1bn\n"));
+    Result esc = pgp({"-kv"});
+    EXPECT_EQ(esc.code, 5) << esc.all();
+    EXPECT_NE(esc.out.find("o^[n"), std::string::npos) << esc.out;
+    EXPECT_EQ(esc.all().find('\x1b'), std::string::npos);
 }

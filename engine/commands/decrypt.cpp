@@ -14,6 +14,7 @@
 #include "engine/io/files.h"
 #include "engine/io/naming.h"
 #include "engine/io/pager.h"
+#include "engine/io/streamedinput.h"
 #include "engine/keys/keyformat.h"
 #include "engine/packets/armor.h"
 #include "engine/packets/armorparts.h"
@@ -69,7 +70,13 @@ const char* armorDamageText(ArmorDamage damage) {
 ArmorDamage armorDamaged(const InputFile& message, const GpgResult& r) {
     if (r.exitStatus == 0 && !mentionsDamagedArmor(r.errors))
         return ArmorDamage::None;
-    return armorDamage(message);
+    ArmorDamage damage = armorDamage(message);
+    // Of a stream gpg read the engine holds only the start, which ends early
+    // whether the message did or not.
+    const StreamedInput* stream = StreamedInput::find(message.path);
+    if (damage == ArmorDamage::CutOff && stream && !stream->ended())
+        return ArmorDamage::None;
+    return damage;
 }
 
 // Runs gpg on `input` into a temporary file beside `near`; `armored` is the

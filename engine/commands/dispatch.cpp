@@ -38,9 +38,10 @@ int runCommand(Session& s) {
     // Standard input streams to gpg: only its start is read ahead, to tell
     // what it holds, unless the command must read it more than once.
     auto why = StreamedInput::Opened::Unreadable;
-    StreamedInput* in = StreamedInput::open(0, "stdin", why);
+    int error = 0;
+    StreamedInput* in = StreamedInput::open(0, "stdin", why, error);
     if (!in) {
-        sayInputNotRead(s, "standard input", why);
+        sayInputNotRead(s, "standard input", why, error);
         return kExitUnknownFile;
     }
     s.standardInput = in->path();

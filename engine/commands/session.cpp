@@ -87,7 +87,7 @@ std::optional<std::string> commandInputFile(Session& s, bool withExtensions, int
     return found;
 }
 
-void sayInputNotRead(Session& s, const std::string& name, StreamedInput::Opened why) {
+void sayInputNotRead(Session& s, const std::string& name, StreamedInput::Opened why, int error) {
     const std::string limit = std::to_string(StreamedInput::kCopyLimit >> 20) + " MB";
     switch (why) {
     case StreamedInput::Opened::TooLong:
@@ -95,8 +95,9 @@ void sayInputNotRead(Session& s, const std::string& name, StreamedInput::Opened 
               ": it must be read whole before gpg starts, and no more than that is kept.\n");
         return;
     case StreamedInput::Opened::CannotStore:
-        s.say("\nError: '" + name +
-              "' cannot be kept in the temporary directory (is TMPDIR full?).\n");
+        s.say("\nError: " + (name == "standard input" ? name : "'" + name + "'") +
+              " cannot be kept in the temporary directory (TMPDIR). " + systemErrorSentence(error) +
+              "\n");
         return;
     default:
         s.say(name == "standard input" ? "\nError: cannot read standard input.\n"
@@ -112,11 +113,12 @@ std::optional<std::string> readableInput(Session& s, const std::string& path) {
             return copy.path;
     int fd = ::open(path.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC);
     auto why = StreamedInput::Opened::Unreadable;
-    StreamedInput* in = fd >= 0 ? StreamedInput::open(fd, path, why) : nullptr;
+    int error = errno;
+    StreamedInput* in = fd >= 0 ? StreamedInput::open(fd, path, why, error) : nullptr;
     if (!in) {
         if (fd >= 0)
             ::close(fd);
-        sayInputNotRead(s, path, why);
+        sayInputNotRead(s, path, why, error);
         return std::nullopt;
     }
     s.inputCopies.push_back({in->path(), path});
@@ -135,7 +137,7 @@ bool inputReadWhole(Session& s, const std::string& path) {
     auto why = in->readWhole();
     if (why == StreamedInput::Opened::Ok)
         return true;
-    sayInputNotRead(s, s.inputName(path), why);
+    sayInputNotRead(s, s.inputName(path), why, in->error());
     return false;
 }
 

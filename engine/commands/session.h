@@ -109,8 +109,9 @@ bool inputReadWhole(Session& s, const std::string& path);
 // Whether the input at `path` still streams: its file holds only its start.
 bool inputStreams(const std::string& path);
 
-// PGP's words for an input that could not be taken in.
-void sayInputNotRead(Session& s, const std::string& name, StreamedInput::Opened why);
+// PGP's words for an input that could not be taken in, with the system's
+// reason (`error`, an errno) where there is one.
+void sayInputNotRead(Session& s, const std::string& name, StreamedInput::Opened why, int error);
 
 // commandInputFile, then readableInput: the input of a command that reads it.
 std::optional<std::string> commandInputToRead(Session& s, bool withExtensions, int& status);

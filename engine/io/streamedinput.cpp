@@ -28,14 +28,16 @@ std::string baseNameOf(const std::string& name) {
 
 } // namespace
 
-StreamedInput* StreamedInput::open(int fd, const std::string& name, Opened& why) {
+StreamedInput* StreamedInput::open(int fd, const std::string& name, Opened& why, int& error) {
     why = Opened::Unreadable;
+    error = 0;
     struct stat st;
     if (fd < 0 || fstat(fd, &st) != 0 || S_ISDIR(st.st_mode))
         return nullptr;
     auto dir = std::make_unique<TempDir>();
     if (!dir->ok()) {
         why = Opened::CannotStore;
+        error = errno;
         return nullptr;
     }
     std::unique_ptr<StreamedInput> in(new StreamedInput);
@@ -57,16 +59,15 @@ StreamedInput* StreamedInput::open(int fd, const std::string& name, Opened& why)
         in->store_ = ::open(in->path_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (in->store_ < 0) {
         why = Opened::CannotStore;
+        error = errno;
         return nullptr;
     }
     // A device need never end (/dev/zero): it is read whole now, within the
     // limit, and never handed to gpg as it comes.
     bool device = S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode);
-    if (device) {
-        why = in->readWhole();
-        if (why != Opened::Ok)
-            return nullptr;
-    } else if ((why = in->readMore(kLookAhead)) != Opened::Ok) {
+    why = device ? in->readWhole() : in->readMore(kLookAhead);
+    if (why != Opened::Ok) {
+        error = in->error_;
         return nullptr;
     }
     why = Opened::Ok;
@@ -88,14 +89,20 @@ StreamedInput::Opened StreamedInput::readMore(uint64_t upTo) {
                            static_cast<size_t>(std::min<uint64_t>(block.size(), upTo - stored_)));
         if (n < 0 && errno == EINTR)
             continue;
-        if (n < 0)
+        if (n < 0) {
+            error_ = errno;
             return Opened::Unreadable;
+        }
         if (n == 0) {
             ended_ = true;
             break;
         }
-        if (pwrite(store_, block.data(), static_cast<size_t>(n), static_cast<off_t>(stored_)) != n)
+        ssize_t put =
+            pwrite(store_, block.data(), static_cast<size_t>(n), static_cast<off_t>(stored_));
+        if (put != n) {
+            error_ = put < 0 ? errno : ENOSPC;
             return Opened::CannotStore;
+        }
         stored_ += static_cast<uint64_t>(n);
     }
     return Opened::Ok;

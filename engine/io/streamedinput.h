@@ -23,8 +23,9 @@ public:
     // standard input), known to the user as `name`; the file's path is
     // named after the input's base name, which gpg records in what it makes.
     // A device is read whole at once, up to kCopyLimit (TooLong beyond).
-    // Nullptr, with `why`, when it cannot be read or stored.
-    static StreamedInput* open(int fd, const std::string& name, Opened& why);
+    // Nullptr, with `why` and the system's `error`, when it cannot be read
+    // or stored.
+    static StreamedInput* open(int fd, const std::string& name, Opened& why, int& error);
 
     // The input registered under `path` (a path() of ours), or nullptr.
     static StreamedInput* find(const std::string& path);
@@ -52,6 +53,8 @@ public:
     // Up to `n` bytes of the start not yet handed over; 0 once all are.
     size_t nextReadAhead(char* buf, size_t n);
     int liveDescriptor() const { return fd_; }
+    // The system's error of the last failure to read or store (errno).
+    int error() const { return error_; }
 
 private:
     StreamedInput() = default;
@@ -63,6 +66,7 @@ private:
     uint64_t handed_ = 0; // of the stored bytes, how many went to gpg
     bool ended_ = false;
     bool handedOver_ = false;
+    int error_ = 0;
     std::string path_, name_, literal_;
 };
 

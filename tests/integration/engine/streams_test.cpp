@@ -288,6 +288,19 @@ TEST_F(StreamTest, EndlessDevicesEndWithTheirReason) {
         EXPECT_TRUE(has(r.out, "Error: '" + c.device + "' goes on past 64 MB")) << r.out;
         EXPECT_TRUE(entriesOf(tmp).empty());
     }
+
+    // A TMPDIR too small for even that is said so.
+    SmallDisk disk(tmp, "256k");
+    if (!disk.mounted())
+        return;
+    Options o;
+    o.env["TMPDIR"] = tmp;
+    Result full = pgp({"/dev/zero"}, o);
+    EXPECT_EQ(full.code, 3) << full.all();
+    EXPECT_TRUE(has(full.out, "Error: '/dev/zero' cannot be kept in the temporary directory "
+                              "(TMPDIR). The disk is full."))
+        << full.out;
+    EXPECT_TRUE(entriesOf(tmp).empty());
 }
 
 // kill -9 in the middle of `cat secret | pgp -fe alice`: nothing of the

@@ -516,6 +516,27 @@ int readOne(Session& s, const std::string& path, const std::string& name) {
     return decryptPlain(s, in);
 }
 
+// The bytes [begin, end) of the file at `from` into the new file `to`, a
+// block at a time.
+bool copyRange(const std::string& from, std::pair<uint64_t, uint64_t> range,
+               const std::string& to) {
+    FileSource in(from);
+    if (!in.isOpen() || !in.seekTo(range.first))
+        return false;
+    int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (out < 0)
+        return false;
+    std::vector<char> block(65536);
+    bool ok = true;
+    for (uint64_t left = range.second - range.first; ok && left > 0;) {
+        size_t got =
+            in.read(block.data(), static_cast<size_t>(std::min<uint64_t>(left, block.size())));
+        ok = got > 0 && writeFully(out, block.data(), got);
+        left -= got;
+    }
+    return ::close(out) == 0 && ok;
+}
+
 // The name block `n` (from 1) of `name` is known by: letter.asc gives
 // letter.asc, letter.2.asc, letter.3.asc ...
 std::string blockName(const std::string& name, size_t n) {
@@ -551,10 +572,13 @@ int runDecrypt(Session& s) {
             return kExitInvalidFile;
         return readOne(s, joined, partStem(name) + ".asc");
     }
-    std::string text = readFile(*path).value_or("");
-    std::vector<std::string> blocks = armorBlocks(text);
+    std::vector<std::pair<uint64_t, uint64_t>> blocks;
+    {
+        FileSource text(*path);
+        blocks = armorBlockSpans(text);
+    }
     if (blocks.empty())
-        blocks.push_back(text);
+        return readOne(s, *path, name);
     // A saved mail may hold several messages, keys and signatures: each
     // block is read in turn, from a file of its own.
     TempDir work;
@@ -564,7 +588,7 @@ int runDecrypt(Session& s) {
             s.say("\nBlock " + std::to_string(n) + " of " + std::to_string(blocks.size()) +
                   " in '" + s.inputName(*path) + "':\n");
         std::string file = work.file("block" + std::to_string(n) + ".asc");
-        if (!writeFile(file, blocks[n - 1])) {
+        if (!copyRange(*path, blocks[n - 1], file)) {
             reportWriteFailure(s, file);
             return kExitUnknownFile;
         }

@@ -226,6 +226,49 @@ std::map<int, uint64_t> armorPartOffsets(ByteSource& text) {
     return found;
 }
 
+std::vector<std::pair<uint64_t, uint64_t>> armorBlockSpans(ByteSource& text) {
+    // A block runs from its BEGIN line to the first END line of its label
+    // (a clear-signed text to its signature's). Those begun inside a block
+    // count only when it never ends, so they wait, each with its own end
+    // once seen, until the first one open ends or the text does.
+    struct Candidate {
+        uint64_t begin = 0, end = 0;
+        std::string endLabel;
+        bool ended = false;
+    };
+    const size_t kMaxWaiting = 1 << 16;
+    std::vector<Candidate> waiting;
+    std::vector<std::pair<uint64_t, uint64_t>> spans;
+    LineReader lines(text, kMaxPartLine);
+    std::string line;
+    for (uint64_t at = 0; lines.next(line); at = lines.consumed()) {
+        trimLineEnd(line);
+        if (auto end = labelOf(line, kEnd)) {
+            for (auto& c : waiting)
+                if (!c.ended && c.endLabel == *end) {
+                    c.ended = true;
+                    c.end = lines.consumed();
+                }
+            if (!waiting.empty() && waiting.front().ended) {
+                spans.emplace_back(waiting.front().begin, waiting.front().end);
+                waiting.clear();
+            }
+        } else if (auto label = labelOf(line, kBegin); label && waiting.size() < kMaxWaiting) {
+            waiting.push_back({at, 0, *label == "SIGNED MESSAGE" ? "SIGNATURE" : *label, false});
+        }
+    }
+    // The first one open never ended: the next that did is a block, and so on.
+    for (size_t i = 0; i < waiting.size(); ++i) {
+        if (!waiting[i].ended)
+            continue;
+        spans.emplace_back(waiting[i].begin, waiting[i].end);
+        uint64_t end = waiting[i].end;
+        while (i + 1 < waiting.size() && waiting[i + 1].begin < end)
+            ++i;
+    }
+    return spans;
+}
+
 bool ArmorPartJoiner::put(const std::string& piece) {
     pending_ += piece;
     if (pending_.size() < 65536)

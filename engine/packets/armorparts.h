@@ -9,6 +9,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace pgpengine {
@@ -70,6 +71,10 @@ private:
     std::string label_, checksum_, pending_;
     int total_ = 0;
 };
+
+// Where the armour blocks of a text stand ([begin, end) of each, in order),
+// found in one pass in the memory of a line: the blocks armorBlocks gives.
+std::vector<std::pair<uint64_t, uint64_t>> armorBlockSpans(ByteSource& text);
 
 // Whether the file at `path` must be read whole and taken apart: armour in
 // parts, or more than one block. Only the BEGIN lines are looked at, found

@@ -1,7 +1,8 @@
 // Feeds any bytes to the armour part reader: as a text that may hold parts
-// (found and joined without fault, into one block when they join), and as the
-// data of a message split into parts and sent with text around each, which
-// must join into the block the whole join makes, holding the data.
+// (found and joined without fault, into one block when they join) and blocks
+// (found in one pass as the whole text gives them), and as the data of a
+// message split into parts and sent with text around each, which must join
+// into the block the whole join makes, holding the data.
 
 #include "engine/packets/armor.h"
 #include "engine/packets/armorparts.h"
@@ -12,6 +13,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 using namespace pgpengine;
 
@@ -42,8 +44,26 @@ std::optional<std::string> joinStreamed(const std::string& text) {
 
 } // namespace
 
+// Whether every line of `text` is short enough to be read whole by the
+// streaming readers, which take longer lines in pieces.
+bool shortLines(const std::string& text) {
+    size_t start = 0;
+    for (size_t nl; (nl = text.find('\n', start)) != std::string::npos; start = nl + 1)
+        if (nl - start >= 4000)
+            return false;
+    return text.size() - start < 4000;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
     const std::string text(reinterpret_cast<const char*>(bytes), size);
+    if (shortLines(text)) {
+        StringSource in(text);
+        std::vector<std::string> streamed;
+        for (const auto& [begin, end] : armorBlockSpans(in))
+            streamed.push_back(text.substr(begin, end - begin));
+        if (streamed != armorBlocks(text))
+            std::abort();
+    }
     if (auto joined = joinStreamed(text)) {
         if (joined->rfind("-----BEGIN PGP ", 0) != 0 || joined->size() < 6 ||
             joined->compare(joined->size() - 6, 6, "-----\n") != 0)

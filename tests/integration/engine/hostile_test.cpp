@@ -295,3 +295,26 @@ TEST_F(EngineTest, BigMessagesInPartsAreJoinedInBoundedMemory) {
     EXPECT_EQ(checksum(path("back.bin")), sum);
     expectSmall(inOne, "parts in one file");
 }
+
+// A saved mail of several big blocks is taken apart a line at a time, each
+// block copied to a file of its own: memory stays far below the mail's size.
+TEST_F(EngineTest, BigBlocksOfASavedMailAreTakenApartInBoundedMemory) {
+    const size_t megabytes = 16;
+    const uint64_t first = writeRandomFile(path("one.bin"), megabytes);
+    ASSERT_EQ(pgp({"-ea", "one.bin", "alice"}).code, 0);
+    {
+        std::ofstream mail(path("mail.txt"), std::ios::binary);
+        std::ifstream block(path("one.bin.asc"), std::ios::binary);
+        mail << "From: alice\n\n" << block.rdbuf() << "\n-- \nAlice\n\nFrom: alice\n\n";
+        block.clear();
+        block.seekg(0);
+        mail << block.rdbuf();
+    }
+    unlink(path("one.bin").c_str());
+    Result r = pgp({"mail.txt"}, timedWithPass(kAlicePass));
+    EXPECT_EQ(r.code, 0) << r.all();
+    EXPECT_TRUE(has(r.out, "Block 2 of 2 in 'mail.txt'")) << r.out;
+    EXPECT_EQ(checksum(path("mail.txt.out")), first) << r.out;
+    EXPECT_EQ(checksum(path("mail.txt.2.out")), first) << r.out;
+    expectSmall(r, "blocks of a mail");
+}

@@ -228,6 +228,19 @@ TEST(ArmorParts, BlocksOfASavedMail) {
     std::string key = armor("key bytes", "PUBLIC KEY BLOCK");
     std::string mail = "From: bob\n\n" + clear + "\nbetween\n" + key + "-- \nBob\n";
     EXPECT_EQ(armorBlocks(mail), (std::vector<std::string>{clear, key}));
+    // Found in one pass, a line at a time, the same blocks; a BEGIN line
+    // that no END follows gives way to the blocks after it.
+    auto spansOf = [](const std::string& text) {
+        StringSource in(text);
+        std::vector<std::string> blocks;
+        for (const auto& [begin, end] : armorBlockSpans(in))
+            blocks.push_back(text.substr(begin, end - begin));
+        return blocks;
+    };
+    EXPECT_EQ(spansOf(mail), armorBlocks(mail));
+    const std::string unended = "-----BEGIN PGP MESSAGE-----\n\nabc\n" + key + clear;
+    EXPECT_EQ(spansOf(unended), (std::vector<std::string>{key, clear}));
+    EXPECT_EQ(spansOf(unended), armorBlocks(unended));
     EXPECT_EQ(armorBlocks(key), std::vector<std::string>{key});
     EXPECT_TRUE(armorBlocks("no armour here\n").empty());
 }

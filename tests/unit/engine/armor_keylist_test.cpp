@@ -204,7 +204,8 @@ TEST(ArmorParts, StreamedJoinIsTheWholeJoin) {
     // A part without its END line is not one; a missing part or one of
     // another message does not join.
     std::string cut = parts[1].substr(0, parts[1].find("-----END"));
-    StringSource cutText(parts[0] + cut + parts[2] + parts[3]);
+    const std::string withCut = parts[0] + cut + parts[2] + parts[3];
+    StringSource cutText(withCut);
     EXPECT_EQ(armorPartOffsets(cutText).count(2), 0u);
     EXPECT_FALSE(joinStreamed(parts[0] + parts[2] + parts[3]));
     std::vector<std::string> other = splitArmor(block, 30); // three parts
@@ -214,7 +215,8 @@ TEST(ArmorParts, StreamedJoinIsTheWholeJoin) {
         joined += piece;
         return true;
     });
-    StringSource first(parts[0]), none("no armour\n"), foreign(other[1]);
+    const std::string noArmour = "no armour\n";
+    StringSource first(parts[0]), none(noArmour), foreign(other[1]);
     EXPECT_EQ(joiner.readPart(first, 1), ArmorPartJoiner::Read::Part);
     EXPECT_EQ(joiner.readPart(none, 2), ArmorPartJoiner::Read::Missing);
     EXPECT_EQ(joiner.readPart(foreign, 2), ArmorPartJoiner::Read::Unfit);

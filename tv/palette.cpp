@@ -1,6 +1,7 @@
 #include "tv/palette.h"
 
 #include <cctype>
+#include <cstdlib>
 #include <cstring>
 #include <utility>
 
@@ -122,11 +123,36 @@ void appendColorParams(std::vector<int>& params, TColorMode mode, int fg, int bg
     }
 }
 
+namespace {
+bool isSet(const char* value) {
+    return value != nullptr && *value != '\0';
+}
+
+// The emulator itself, not a multiplexer or the console that inherited
+// its variables.
+bool emulatorSpeaks(const TColorEnvironment& env) {
+    return !env.multiplexer && !(env.term && std::strncmp(env.term, "linux", 5) == 0);
+}
+
+// The first number in a version string ("XTerm(379)": 379), or -1.
+long versionNumber(const char* value) {
+    if (!isSet(value))
+        return -1;
+    const char* digits = std::strpbrk(value, "0123456789");
+    return digits ? std::strtol(digits, nullptr, 10) : -1;
+}
+} // namespace
+
 bool emulatorShowsIndexedColors(const TColorEnvironment& env) {
-    auto set = [](const char* value) { return value != nullptr && *value != '\0'; };
-    if (env.multiplexer || (env.term && std::strncmp(env.term, "linux", 5) == 0))
+    return emulatorSpeaks(env) &&
+           (isSet(env.xtermVersion) || isSet(env.vteVersion) || isSet(env.konsoleVersion));
+}
+
+bool emulatorShowsDirectColors(const TColorEnvironment& env) {
+    if (!emulatorSpeaks(env))
         return false;
-    return set(env.xtermVersion) || set(env.vteVersion) || set(env.konsoleVersion);
+    return versionNumber(env.xtermVersion) >= 331 || versionNumber(env.vteVersion) >= 3600 ||
+           isSet(env.konsoleVersion) || (env.term && std::strncmp(env.term, "st-", 3) == 0);
 }
 
 TColorMode chooseColorMode(const TColorEnvironment& env) {
@@ -140,7 +166,8 @@ TColorMode chooseColorMode(const TColorEnvironment& env) {
         vgaWanted = true;
     if (vgaWanted) {
         bool trueColor = equalsIgnoringCase(env.colorTerm, "truecolor") ||
-                         equalsIgnoringCase(env.colorTerm, "24bit");
+                         equalsIgnoringCase(env.colorTerm, "24bit") ||
+                         emulatorShowsDirectColors(env);
         return trueColor ? TColorMode::direct : TColorMode::indexed;
     }
     return env.colors >= 16 && env.pairs > 128 ? TColorMode::sixteen : TColorMode::eight;

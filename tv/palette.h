@@ -69,6 +69,10 @@ struct TColorEnvironment {
 // variables. A multiplexer in between, or the Linux console, inherits such
 // a variable without being that terminal.
 bool emulatorShowsIndexedColors(const TColorEnvironment& env);
+// Whether it shows 24-bit colours as they are: xterm from patch 331 on,
+// VTE from 0.36 on (VTE_VERSION 3600), konsole, and st (TERM st-...), none
+// of which says so in COLORTERM (except VTE, usually).
+bool emulatorShowsDirectColors(const TColorEnvironment& env);
 
 // NO_COLOR (set and not empty) and terminals without colours: mono.
 // Otherwise VELUM_PALETTE decides when it says "terminal" (the terminal's
@@ -76,7 +80,8 @@ bool emulatorShowsIndexedColors(const TColorEnvironment& env);
 // else, the VGA colours where terminfo gives 256 colours or more or the
 // emulator says it shows them (TERM=xterm in xterm, whose entry gives 8),
 // the terminal's own elsewhere. The VGA colours go in 24 bits where COLORTERM
-// says "truecolor" or "24bit", as 256-colour entries otherwise. The
+// says "truecolor" or "24bit" or the emulator is known to show them, as
+// 256-colour entries otherwise. The
 // terminal's own colours: sixteen with 16 colours and more than 128 pairs,
 // eight elsewhere.
 TColorMode chooseColorMode(const TColorEnvironment& env);

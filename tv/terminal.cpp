@@ -56,6 +56,10 @@ std::terminate_handler previousTerminate = nullptr;
 const char modesOn[] = "\x1b[?1000h\x1b[?1002h\x1b[?1006h\x1b[?2004h"
                        "\x1b[?1036s\x1b[?1039s\x1b[?1036h\x1b[?1039h";
 const char modesOff[] = "\x1b[?1039r\x1b[?1036r\x1b[?2004l\x1b[?1006l\x1b[?1002l\x1b[?1000l";
+// Beside them, the keypad's transmit mode from terminfo (smkx, rmkx): the
+// key capabilities describe the keys in that mode, and some terminals send
+// their modified keys only then (st sends Shift-End as CSI 1;2F there, as
+// an erase-line control otherwise).
 
 void writeAll(int fd, const char* data, size_t length) {
     while (length > 0) {
@@ -358,7 +362,7 @@ TTerminalBackend::TTerminalBackend(const std::string& termName) {
     wnoutrefresh(stdscr);
     doupdate();
     fullScreen = 1;
-    writeAll(STDOUT_FILENO, modesOn, sizeof modesOn - 1);
+    sendModesOn();
 
     activeBackend = this;
     previousTerminate = std::set_terminate(onTerminate);
@@ -393,12 +397,16 @@ void TTerminalBackend::restore() {
 // Plain attributes, the normal cursor and autowrap as the renderer leaves
 // them, the terminal's own modes back; then ncurses leaves the alternate screen.
 void TTerminalBackend::leaveScreen() {
-    std::string bytes = modesOff;
+    std::string bytes = modesOff + withoutPadding(capability("rmkx"));
     for (const char* name : {"sgr0", "cnorm"})
         bytes += withoutPadding(capability(name));
     writeAll(STDOUT_FILENO, bytes.data(), bytes.size());
     endwin();
     renderer.invalidate();
+}
+
+void TTerminalBackend::sendModesOn() {
+    send(modesOn + withoutPadding(capability("smkx")));
 }
 
 void TTerminalBackend::send(const std::string& bytes) {
@@ -463,7 +471,7 @@ void TTerminalBackend::setUpKeys() {
 // What a fatal signal's handler writes: the terminal's modes back, normal attributes, the
 // normal screen, a visible cursor.
 void TTerminalBackend::setUpResetBytes() {
-    std::string reset = modesOff;
+    std::string reset = modesOff + withoutPadding(capability("rmkx"));
     for (const char* name : {"sgr0", "smam", "rmcup", "cnorm"})
         reset += withoutPadding(capability(name));
     resetLength = std::min(reset.size(), sizeof resetBytes);
@@ -607,7 +615,7 @@ void TTerminalBackend::resume() {
     renderer.invalidate();
     if (!resized)
         send(renderer.repaint());
-    writeAll(STDOUT_FILENO, modesOn, sizeof modesOn - 1);
+    sendModesOn();
     fullScreen = 1;
 }
 

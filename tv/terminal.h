@@ -70,6 +70,7 @@ private:
     void setUpKeys();
     void setUpResetBytes();
     void send(const std::string& bytes);
+    void sendModesOn();
     void leaveScreen();
     bool handleSignals();
     void checkSize();

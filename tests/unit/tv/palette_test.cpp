@@ -147,8 +147,10 @@ TEST_P(EmulatorColourChoice, FollowsWhatTheEmulatorSays) {
     const EmulatorChoice& c = GetParam();
     TColorEnvironment env;
     env.canColor = true;
-    env.colors =
-        std::strncmp(c.term, "linux", 5) == 0 || std::strcmp(c.term, "xterm") == 0 ? 8 : 16;
+    // What each entry's terminfo says.
+    env.colors = std::strncmp(c.term, "st-", 3) == 0         ? 256
+                 : std::strcmp(c.term, "xterm-16color") == 0 ? 16
+                                                             : 8;
     env.pairs = env.colors * env.colors;
     env.term = c.term;
     env.xtermVersion = c.xterm;
@@ -162,11 +164,19 @@ TEST_P(EmulatorColourChoice, FollowsWhatTheEmulatorSays) {
 INSTANTIATE_TEST_SUITE_P(
     Emulators, EmulatorColourChoice,
     ::testing::Values(EmulatorChoice{"xterm, TERM=xterm", "xterm", "XTerm(379)", nullptr, nullptr,
-                                     false, nullptr, indexed},
+                                     false, nullptr, direct},
+                      EmulatorChoice{"xterm before patch 331", "xterm", "XTerm(330)", nullptr,
+                                     nullptr, false, nullptr, indexed},
                       EmulatorChoice{"VTE, TERM=xterm", "xterm", nullptr, "7006", nullptr, false,
+                                     nullptr, direct},
+                      EmulatorChoice{"VTE before 0.36", "xterm", nullptr, "3409", nullptr, false,
                                      nullptr, indexed},
                       EmulatorChoice{"konsole, TERM=xterm", "xterm", nullptr, nullptr, "220401",
-                                     false, nullptr, indexed},
+                                     false, nullptr, direct},
+                      EmulatorChoice{"st", "st-256color", nullptr, nullptr, nullptr, false, nullptr,
+                                     direct},
+                      EmulatorChoice{"st in tmux", "st-256color", nullptr, nullptr, nullptr, true,
+                                     nullptr, indexed},
                       EmulatorChoice{"xterm, VELUM_PALETTE=terminal", "xterm", "XTerm(379)",
                                      nullptr, nullptr, false, "terminal", eight},
                       EmulatorChoice{"tmux in xterm", "xterm", "XTerm(379)", nullptr, nullptr, true,

@@ -12,7 +12,7 @@
 #include "engine/commands/dispatch.h"
 #include "engine/commands/exitcodes.h"
 #include "engine/io/console.h"
-#include "engine/io/files.h"
+#include "engine/io/temporaries.h"
 #include "engine/io/home.h"
 #include "engine/io/passphrase.h"
 #include "engine/io/path.h"

@@ -4,6 +4,7 @@
 #include "engine/commands/messages.h"
 #include "engine/commands/output.h"
 #include "engine/io/files.h"
+#include "engine/io/wipe.h"
 #include "engine/io/naming.h"
 #include "engine/packets/armor.h"
 #include "engine/packets/packets.h"

@@ -12,6 +12,8 @@
 #include "engine/commands/output.h"
 #include "engine/commands/sigcheck.h"
 #include "engine/io/files.h"
+#include "engine/io/temporaries.h"
+#include "engine/io/wipe.h"
 #include "engine/io/naming.h"
 #include "engine/io/pager.h"
 #include "engine/io/streamedinput.h"

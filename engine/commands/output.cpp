@@ -3,6 +3,9 @@
 #include "engine/backend/diagnostics.h"
 #include "engine/commands/messages.h"
 #include "engine/io/files.h"
+#include "engine/io/publish.h"
+#include "engine/io/temporaries.h"
+#include "engine/io/wipe.h"
 #include "engine/io/naming.h"
 #include "engine/packets/armorparts.h"
 

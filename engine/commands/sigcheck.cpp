@@ -3,6 +3,8 @@
 #include "engine/commands/exitcodes.h"
 #include "engine/commands/messages.h"
 #include "engine/io/files.h"
+#include "engine/io/temporaries.h"
+#include "engine/io/textcheck.h"
 #include "engine/io/naming.h"
 #include "engine/packets/source.h"
 

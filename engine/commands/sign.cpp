@@ -5,7 +5,7 @@
 #include "engine/commands/keyring.h"
 #include "engine/commands/messages.h"
 #include "engine/commands/output.h"
-#include "engine/io/files.h"
+#include "engine/io/textcheck.h"
 #include "engine/io/naming.h"
 
 namespace pgpengine {

@@ -1,6 +1,6 @@
 #include "engine/io/streamedinput.h"
 
-#include "engine/io/files.h"
+#include "engine/io/temporaries.h"
 
 #include <cerrno>
 #include <fcntl.h>

@@ -5,6 +5,7 @@
 #include "engine/backend/gnupg2/loopback.h"
 #include "engine/backend/gpgcalls.h"
 #include "engine/io/files.h"
+#include "engine/io/temporaries.h"
 
 #include <cstdio>
 #include <cstdlib>

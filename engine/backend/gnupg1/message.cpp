@@ -11,6 +11,8 @@
 #include "engine/backend/gnupg1/options.h"
 #include "engine/backend/gpgcalls.h"
 #include "engine/io/files.h"
+#include "engine/io/temporaries.h"
+#include "engine/io/wipe.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -4,6 +4,7 @@
 #include "engine/commands/commands.h"
 #include "engine/commands/exitcodes.h"
 #include "engine/io/files.h"
+#include "engine/io/temporaries.h"
 
 namespace pgpengine {
 

@@ -4,6 +4,7 @@
 #include "engine/commands/exitcodes.h"
 #include "engine/commands/messages.h"
 #include "engine/io/files.h"
+#include "engine/io/temporaries.h"
 #include "engine/commands/keys/keys.h"
 #include "engine/commands/pgp2.h"
 #include "engine/io/naming.h"

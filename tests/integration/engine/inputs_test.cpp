@@ -177,10 +177,28 @@ TEST_F(PipeInputTest, OutputIsNamedAfterThePipeWhichIsNeverWiped) {
 }
 
 // -w alone refuses a pipe at once: nothing waits for a reader, nothing is
-// removed.
+// removed. A pipe with a reader, and a link to a device, open for writing:
+// they are refused as no regular files, written into and removed never.
 TEST_F(PipeInputTest, WipingAPipeIsRefused) {
     Result w = pgp({"-w", "pipe"});
     EXPECT_NE(w.code, 0) << w.all();
     EXPECT_TRUE(has(w.out, "Could not wipe 'pipe'.")) << w.out;
     EXPECT_TRUE(pipeStillThere());
+
+    int reader = open(path("pipe").c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    ASSERT_EQ(symlink("/dev/null", path("null").c_str()), 0);
+    for (const char* name : {"pipe", "null"}) {
+        SCOPED_TRACE(name);
+        Result read = pgp({"-w", name});
+        EXPECT_NE(read.code, 0) << read.all();
+        EXPECT_TRUE(has(read.out, std::string("Could not wipe '") + name + "'.")) << read.out;
+    }
+    char byte;
+    EXPECT_LE(::read(reader, &byte, 1), 0) << "the pipe was written into";
+    close(reader);
+    EXPECT_TRUE(pipeStillThere());
+    struct stat st;
+    EXPECT_EQ(lstat(path("null").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
 }

@@ -157,6 +157,49 @@ TEST(ArmorParts, SplitThenJoinGivesTheBlockBack) {
     EXPECT_EQ(found->text, parts[2]);
 }
 
+// A block of ARMORLINES lines, one fewer or one more: only the block longer
+// than ARMORLINES is split, and its last part holds the one line left over.
+TEST(ArmorParts, ABlockOfExactlyArmorLinesStaysWhole) {
+    const int armorLines = 63;
+    struct Case {
+        int bodyLines;
+        size_t parts;
+    };
+    for (Case c : {Case{62, 1}, Case{63, 1}, Case{64, 2}}) {
+        SCOPED_TRACE(c.bodyLines);
+        std::string data(static_cast<size_t>(48 * c.bodyLines), '\0'); // 64 characters a line
+        for (size_t i = 0; i < data.size(); ++i)
+            data[i] = static_cast<char>(i * 13 + 5);
+        std::string block = armor(data, "MESSAGE");
+        std::vector<std::string> parts = splitArmor(block, armorLines);
+        ASSERT_EQ(parts.size(), c.parts);
+        if (c.parts == 1) {
+            EXPECT_EQ(parts[0], block);
+            continue;
+        }
+        EXPECT_EQ(parts[0].rfind("-----BEGIN PGP MESSAGE, PART 01/02-----\n", 0), 0u);
+        // The first part holds ARMORLINES lines of radix-64, the second one.
+        auto radix64Lines = [](const std::string& part) {
+            size_t n = 0;
+            for (size_t at = part.find("\n\n") + 2; at < part.size();) {
+                size_t nl = part.find('\n', at);
+                std::string line = part.substr(at, nl - at);
+                if (line.size() == 64)
+                    ++n;
+                at = nl + 1;
+            }
+            return n;
+        };
+        EXPECT_EQ(radix64Lines(parts[0]), 63u);
+        EXPECT_EQ(radix64Lines(parts[1]), 1u);
+        auto joined = joinArmorParts(parts);
+        ASSERT_TRUE(joined);
+        auto back = findArmor(*joined);
+        ASSERT_TRUE(back);
+        EXPECT_EQ(back->data, data);
+    }
+}
+
 namespace {
 
 // Joins the parts of `text` (all in it) as the part reader does: found in

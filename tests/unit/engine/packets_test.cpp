@@ -271,6 +271,18 @@ TEST(PacketWalker, HugeAndDeepInputsStayInBoundedMemory) {
     std::string literalBomb = deflatedZeros(head, 256, kSig1);
     EXPECT_EQ(classify(literalBomb), Content::SignedMessage);
     EXPECT_EQ(signaturePackets(literalBomb), kSig1);
+    // A signature whose length is not given (indeterminate, or partial
+    // chunks, the first of a gigabyte) and whose body is a quarter of a
+    // gigabyte of zeros: no signature, and never held whole.
+    const std::vector<std::pair<const char*, std::string>> signatureBombs = {
+        {"indeterminate", std::string("\x8B", 1)},
+        {"partial", std::string("\xC2\xFE", 2)},
+    };
+    for (const auto& [what, header] : signatureBombs) {
+        std::string bomb = deflatedZeros(kOnePass + literal('b', "f", "x") + header, 256, "");
+        EXPECT_EQ(signaturePackets(bomb), "") << what;
+        EXPECT_LT(peakKilobytes() - before, budgetKb) << what;
+    }
     EXPECT_LT(peakKilobytes() - before, budgetKb);
 }
 

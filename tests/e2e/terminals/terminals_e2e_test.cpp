@@ -10,6 +10,7 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <iterator>
+#include <map>
 #include <memory>
 #include <string>
 #include <unistd.h>
@@ -116,9 +117,17 @@ const Case cases[] = {
     {3, vgaGray, "st shows 24-bit colours", true},
 };
 
+void PrintTo(const Case& c, std::ostream* os) {
+    *os << XTerminal::kinds()[c.kind].name;
+}
+
 class InTerminal : public ::testing::TestWithParam<Case> {
 protected:
     std::string dir, log;
+    // What the terminal runs (from dir), and what is added to its
+    // environment beside the stand-in's log.
+    Words command = {VELUM_BINARY};
+    std::map<std::string, std::string> env;
     std::unique_ptr<XDisplay> x;
     std::unique_ptr<XTerminal> term;
 
@@ -138,9 +147,8 @@ protected:
                                                               << dir << "\r\n"
                                                               << "alice\r\n";
         x = std::make_unique<XDisplay>();
-        term = std::make_unique<XTerminal>(
-            *x, kind(), Words{VELUM_BINARY}, dir,
-            std::map<std::string, std::string>{{"VELUM_STANDIN_LOG", log}});
+        env["VELUM_STANDIN_LOG"] = log;
+        term = std::make_unique<XTerminal>(*x, kind(), command, dir, env);
     }
     void TearDown() override {
         if (HasFailure() && term && !term->hasEnded())
@@ -149,8 +157,8 @@ protected:
         term.reset();
         x.reset();
         if (!dir.empty() && !HasFailure()) {
-            std::string command = "rm -rf '" + dir + "'";
-            int ignored = std::system(command.c_str());
+            std::string removal = "rm -rf '" + dir + "'";
+            int ignored = std::system(removal.c_str());
             (void)ignored;
         }
     }
@@ -306,9 +314,61 @@ TEST_P(InTerminal, DialogsAreVgaGrayWithBoxDrawingFrames) {
     ASSERT_NO_FATAL_FAILURE(quit());
 }
 
-INSTANTIATE_TEST_SUITE_P(Emulators, InTerminal, ::testing::ValuesIn(cases),
-                         [](const ::testing::TestParamInfo<Case>& info) {
-                             return XTerminal::kinds()[info.param.kind].name;
-                         });
+std::string caseName(const ::testing::TestParamInfo<Case>& info) {
+    return XTerminal::kinds()[info.param.kind].name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Emulators, InTerminal, ::testing::ValuesIn(cases), caseName);
+
+// xterm with its default resources sends Alt+key in eight bits, as a
+// Latin-1 character in UTF-8 (Alt-K: "ë", c3 ab): Velum switches it to an
+// ESC prefix while it has the screen and gives the terminal back as it
+// was, to PGP while it runs and to the shell when Velum ends. A typed "ë"
+// stays "ë". The stand-in reads a line, and after Velum a shell reads two
+// bytes raw, each typed as Alt-K.
+class InXterm : public InTerminal {
+protected:
+    InXterm() {
+        command = {"/bin/sh", "-c",
+                   std::string(VELUM_BINARY) + "; stty raw -echo; head -c 2 > after.bin"};
+        env["VELUM_STANDIN_READ"] = "1";
+    }
+};
+
+TEST_P(InXterm, AltIsAnEscPrefixForVelumOnlyAndTypedTextStaysText) {
+    ASSERT_NO_FATAL_FAILURE(toDesktop());
+    term->keys({"F10"});
+    term->type("x.asc");
+    term->keys({"Return"});
+    // The stand-in's line on the normal screen: it runs and reads.
+    ASSERT_TRUE(term->waitForCell(0, 0, XTerminal::notUniform()));
+    term->keys({"alt+k", "Return"});
+    ASSERT_TRUE(XTerminal::waitForFile(
+        log, [&](const std::string& record) { return runsIn(record).size() >= 1; }));
+    EXPECT_NE(readFile(log).find("\ninput=<\xc3\xab>\n"), std::string::npos) << readFile(log);
+    term->keys({"Right"});
+    ASSERT_TRUE(term->waitForCell(openX, openY, XTerminal::notUniform()));
+
+    term->keys({"F4"});
+    ASSERT_TRUE(term->waitForCell(openX, openY, XTerminal::uniform()));
+    term->type("\xc3\xab");
+    term->keys({"F2"});
+    term->type("typed.txt");
+    term->keys({"Return"});
+    ASSERT_TRUE(XTerminal::waitForFile(dir + "/typed.txt",
+                                       [](const std::string& text) { return text == "\xc3\xab"; }));
+
+    term->keys({"alt+x"});
+    // The normal screen is back (its blank background where the desktop
+    // was): Velum has given the modes back by then.
+    ASSERT_TRUE(term->waitForCell(openX, openY, XTerminal::uniform(white)));
+    term->keys({"alt+k"});
+    ASSERT_TRUE(XTerminal::waitForFile(dir + "/after.bin",
+                                       [](const std::string& text) { return text.size() >= 2; }));
+    EXPECT_EQ(readFile(dir + "/after.bin"), "\xc3\xab");
+    ASSERT_TRUE(term->waitForExit());
+}
+
+INSTANTIATE_TEST_SUITE_P(Emulators, InXterm, ::testing::Values(cases[0], cases[1]), caseName);
 
 } // namespace

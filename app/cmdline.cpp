@@ -8,10 +8,12 @@ const char usage[] = "Usage: velum [--help | --version]\n"
                      "Start it in the directory that holds SCONFIG.CFG; every PGP operation\n"
                      "is a menu item or a status-line key. See VELUM.DOC (F1) for the guide.\n"
                      "\n"
-                     "Colours: on a terminal with 256 colours the classic VGA colours (in\n"
-                     "24 bits where COLORTERM is truecolor or 24bit), elsewhere the terminal's\n"
-                     "own 16. VELUM_PALETTE=vga or VELUM_PALETTE=terminal chooses; NO_COLOR\n"
-                     "(set, not empty) gives the monochrome look.\n";
+                     "Colours: on a terminal with 256 colours (by TERM, or as xterm, VTE or\n"
+                     "konsole say whatever TERM says) the classic VGA colours (in 24 bits where\n"
+                     "COLORTERM is truecolor or 24bit, and in xterm, VTE, konsole and st),\n"
+                     "elsewhere the terminal's own 16. VELUM_PALETTE=vga or\n"
+                     "VELUM_PALETTE=terminal chooses; NO_COLOR (set, not empty) gives the\n"
+                     "monochrome look.\n";
 
 const char version[] = "Velum V1.0\n"
                        "Copyright (c) 2026-2027 Velum developers.\n"

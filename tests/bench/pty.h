@@ -93,6 +93,9 @@ public:
         if (pid == 0) {
             setenv("TERM", "xterm-256color", 1);
             unsetenv("NO_COLOR");
+            // The emulator the bench runs in must not choose the colours.
+            for (const char* name : {"XTERM_VERSION", "VTE_VERSION", "KONSOLE_VERSION"})
+                unsetenv(name);
             setOrUnset("COLORTERM", how.colours.colorTerm);
             setOrUnset("VELUM_PALETTE", how.colours.velumPalette);
             if (chdir(cwd.c_str()) != 0)

@@ -71,6 +71,13 @@ uint64_t checksum(const std::string& path) {
 Options timedWithPass(const char* pass) {
     Options o = withPass(pass);
     o.env["PGP_ENGINE_TIMING"] = "1";
+#ifdef VELUM_SANITIZED
+    // AddressSanitizer keeps freed memory resident (its quarantine, 256 MB)
+    // to catch later uses of it: an engine that reads a big input a line at
+    // a time would then seem to hold it all, and gpg, forked from it, too.
+    const char* given = getenv("ASAN_OPTIONS");
+    o.env["ASAN_OPTIONS"] = std::string(given ? given : "") + ":quarantine_size_mb=0";
+#endif
     return o;
 }
 

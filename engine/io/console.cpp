@@ -102,6 +102,9 @@ std::optional<SecretText> Console::askHidden(const std::string& prompt) {
     }
     say(prompt);
     SecretLine line = in_ >= 0 ? readSecretLine(in_) : SecretLine{};
+    // The rest of a line too long is not an answer to the next question.
+    if (tty && line.kind == SecretLine::TooLong)
+        tcflush(in_, TCIFLUSH);
     if (tty)
         restoreTerminal();
     else

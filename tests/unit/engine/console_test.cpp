@@ -73,6 +73,12 @@ TEST(Console, LinesAndBatchMode) {
     EXPECT_EQ(d.console->askHidden("Enter pass phrase: ").value_or("?"), "secret words");
     EXPECT_FALSE(d.console->ask("more? "));
     EXPECT_EQ(d.written().find("secret"), std::string::npos); // never echoed
+    // A pass phrase longer than any GnuPG takes is refused, and said.
+    Dialogue tooLong(std::string(kMaxPassphraseLength + 1, 'p') + "\n");
+    EXPECT_FALSE(tooLong.console->askHidden("Enter pass phrase: "));
+    EXPECT_NE(tooLong.written().find("Error: a pass phrase may have at most 255 characters."),
+              std::string::npos)
+        << tooLong.written();
     Dialogue batch("y\n", true);
     EXPECT_FALSE(batch.console->confirm("Overwrite (y/N)? ", false));
     EXPECT_FALSE(batch.console->ask("Enter new file name: "));

@@ -377,17 +377,17 @@ static bool memoryLocksCanBeRefused() {
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-// Whether mlock only says it locks: a sanitizer's runtime makes it a no-op
-// that reports success, and VmLck then never grows. The engine is built
-// as this test is.
+// Whether locking a page leaves VmLck as it was, asked of the kernel as the
+// programs ask it (they bypass the library's mlock, which a sanitizer's
+// runtime turns into a no-op that reports success).
 static bool memoryLocksAreIgnored() {
     const size_t size = static_cast<size_t>(getpagesize());
     void* page = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (page == MAP_FAILED)
         return false;
     const long before = lockedKilobytes(getpid());
-    const bool ignored = mlock(page, size) == 0 && lockedKilobytes(getpid()) == before;
-    munlock(page, size);
+    const bool ignored = syscall(SYS_mlock, page, size) == 0 && lockedKilobytes(getpid()) == before;
+    syscall(SYS_munlock, page, size);
     munmap(page, size);
     return ignored;
 }

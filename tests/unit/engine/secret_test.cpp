@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <string>
 #include <sys/mman.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 using namespace pgpengine;
@@ -33,16 +34,17 @@ long lockedKilobytes() {
     return -1;
 }
 
-// Whether mlock only says it locks: a sanitizer's runtime makes it a no-op
-// that reports success, and VmLck then never grows.
+// Whether locking a page leaves VmLck as it was, asked of the kernel as the
+// programs ask it (they bypass the library's mlock, which a sanitizer's
+// runtime turns into a no-op that reports success).
 bool memoryLocksAreIgnored() {
     const size_t size = static_cast<size_t>(getpagesize());
     void* page = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (page == MAP_FAILED)
         return false;
     const long before = lockedKilobytes();
-    const bool ignored = mlock(page, size) == 0 && lockedKilobytes() == before;
-    munlock(page, size);
+    const bool ignored = syscall(SYS_mlock, page, size) == 0 && lockedKilobytes() == before;
+    syscall(SYS_munlock, page, size);
     munmap(page, size);
     return ignored;
 }

@@ -220,51 +220,74 @@ long long Gpg::elapsedMicros() {
     return microsSince(gStart);
 }
 
-GpgResult Gpg::run(const GpgCall& call) const {
-    GpgResult result;
+namespace {
+
+// A gpg run's process and the pipes to it: what it reads, what it says, its
+// status lines and answers, and how its exec went.
+class GpgChild {
+public:
     Pipe status, command, pass, in, out, err, execError;
-    if (!status.open() || !err.open() || !execError.open() || !in.open())
-        return result;
-    if (call.onPrompt && !command.open())
-        return result;
-    if (call.passphrase && !pass.open())
-        return result;
-    if (call.captureOutput && !out.open())
-        return result;
+    pid_t pid = -1;
 
-    std::vector<std::string> argv = {program_};
-    if (preamble_) {
-        ChildPipes pipes{status.w, pass.r, command.r};
-        std::vector<std::string> leading = preamble_(call, pipes);
-        argv.insert(argv.end(), leading.begin(), leading.end());
-    }
-    argv.insert(argv.end(), call.args.begin(), call.args.end());
-    bool readAlready = false;
-    StreamedInput* stream = takeStreamedInput(argv, readAlready);
-    if (readAlready) {
-        result.started = true;
-        result.errors = "gpg: the input was read once already and cannot be read again\n";
-        return result;
+    // The pipes the call needs; false when one cannot be made.
+    bool openPipes(const GpgCall& call) {
+        return status.open() && err.open() && execError.open() && in.open() &&
+               (!call.onPrompt || command.open()) && (!call.passphrase || pass.open()) &&
+               (!call.captureOutput || out.open());
     }
 
-    std::vector<std::string> env = gpgEnvironment();
-    std::vector<char*> cargv, cenv;
-    for (auto& a : argv)
-        cargv.push_back(a.data());
-    cargv.push_back(nullptr);
-    for (auto& e : env)
-        cenv.push_back(e.data());
-    cenv.push_back(nullptr);
+    // Forks and execs; false when no process could be made. The child's
+    // ends of the pipes are closed here once it runs.
+    bool start(const std::string& program, std::vector<std::string>& argv, const GpgCall& call) {
+        std::vector<std::string> env = gpgEnvironment();
+        std::vector<char*> cargv, cenv;
+        for (auto& a : argv)
+            cargv.push_back(a.data());
+        cargv.push_back(nullptr);
+        for (auto& e : env)
+            cenv.push_back(e.data());
+        cenv.push_back(nullptr);
+        const pid_t engine = getpid();
+        pid = fork();
+        if (pid < 0)
+            return false;
+        if (pid == 0)
+            becomeGpg(engine, program, cargv.data(), cenv.data(), call);
+        for (int* fd : {&execError.w, &status.w, &err.w, &in.r, &out.w, &command.r, &pass.r})
+            Pipe::closeFd(*fd);
+        return true;
+    }
 
-    traceArgv(argv);
-    if (gFirstExec < 0)
-        gFirstExec = microsSince(gStart);
-    Clock::time_point began = Clock::now();
-    const pid_t engine = getpid();
-    pid_t pid = fork();
-    if (pid < 0)
-        return result;
-    if (pid == 0) {
+    // Hands over the pass phrase, whole, and ends that pipe.
+    void givePassphrase(const GpgCall& call) {
+        if (!call.passphrase)
+            return;
+        writeAll(pass.w, call.passphrase->view());
+        writeAll(pass.w, "\n");
+        Pipe::closeFd(pass.w);
+    }
+
+    // Waits for the end; whether the program ran, its exit status (128+n for
+    // a signal) and why an exec failed go into `result`.
+    void finish(GpgResult& result) {
+        Pipe::closeFd(in.w);
+        Pipe::closeFd(command.w);
+        int wstatus = 0;
+        while (waitpid(pid, &wstatus, 0) < 0 && errno == EINTR) {
+        }
+        int execErrno = 0;
+        result.started = ::read(execError.r, &execErrno, sizeof execErrno) != sizeof execErrno;
+        if (!result.started)
+            result.runError = execErrno;
+        if (WIFEXITED(wstatus))
+            result.exitStatus = WEXITSTATUS(wstatus);
+        else if (WIFSIGNALED(wstatus))
+            result.exitStatus = 128 + WTERMSIG(wstatus);
+    }
+
+private:
+    [[noreturn]] void becomeGpg(pid_t engine, const std::string& program, char** argv, char** env,
+                                const GpgCall& call) {
         // gpg never outlives the engine, however the engine ends (a kill -9
         // included): a gpg blocked on a pipe would otherwise hold it open,
         // and the files it writes, for as long as it waits.
@@ -286,131 +309,174 @@ GpgResult Gpg::run(const GpgCall& call) const {
         if (call.passphrase)
             keepOnExec(pass.r);
         signal(SIGPIPE, SIG_DFL);
-        execvpe(program_.c_str(), cargv.data(), cenv.data());
+        execvpe(program.c_str(), argv, env);
         int e = errno;
         (void)!::write(execError.w, &e, sizeof e);
         _exit(127);
     }
+};
 
-    Pipe::closeFd(execError.w);
-    Pipe::closeFd(status.w);
-    Pipe::closeFd(err.w);
-    Pipe::closeFd(in.r);
-    Pipe::closeFd(out.w);
-    Pipe::closeFd(command.r);
-    Pipe::closeFd(pass.r);
-    if (call.passphrase) {
-        writeAll(pass.w, call.passphrase->view());
-        writeAll(pass.w, "\n");
-        Pipe::closeFd(pass.w);
+// Moves data between the engine and a running gpg until gpg closes its
+// output: standard input fed as gpg takes it, between reads of its output
+// (written whole first, a large input would fill the pipe while gpg waits
+// for us to drain its output); its messages, output and status lines read
+// as they come, and each question answered.
+class Pump {
+public:
+    Pump(GpgChild& child, InputFeed& feed, const GpgCall& call, GpgResult& result)
+        : child_(child), feed_(feed), call_(call), result_(result) {}
+
+    void run() {
+        if (feed_.empty())
+            Pipe::closeFd(child_.in.w);
+        else
+            fcntl(child_.in.w, F_SETFL, fcntl(child_.in.w, F_GETFL) | O_NONBLOCK);
+        for (;;) {
+            int n = gather();
+            if (n == 0)
+                break; // gpg closed its output: what it has not read it never will
+            if (poll(fds_, static_cast<nfds_t>(n), -1) < 0) {
+                if (errno == EINTR)
+                    continue;
+                break;
+            }
+            for (int k = 0; k < n; ++k)
+                serve(k);
+        }
     }
-    // Standard input goes in as gpg takes it, between reads of its output:
-    // written whole first, a large input would fill the pipe while gpg waits
-    // for us to drain its output.
-    InputFeed feed(call.input, stream);
-    if (feed.empty())
-        Pipe::closeFd(in.w);
-    else
-        fcntl(in.w, F_SETFL, fcntl(in.w, F_GETFL) | O_NONBLOCK);
 
-    std::string statusBuffer;
-    struct pollfd fds[5];
-    int* sources[3] = {&status.r, &err.r, &out.r};
-    for (;;) {
+private:
+    // The descriptors to wait on this round; 0 when gpg has closed them all.
+    int gather() {
         int n = 0;
-        int map[5];
         for (int i = 0; i < 3; ++i)
-            if (*sources[i] >= 0) {
-                fds[n] = {*sources[i], POLLIN, 0};
-                map[n++] = i;
+            if (*sources_[i] >= 0) {
+                fds_[n] = {*sources_[i], POLLIN, 0};
+                map_[n++] = i;
             }
         if (n == 0)
-            break; // gpg closed its output: what it has not read it never will
-        if (in.w >= 0 && feed.finished())
-            Pipe::closeFd(in.w);
-        if (in.w >= 0 && feed.ready()) {
-            fds[n] = {in.w, POLLOUT, 0};
-            map[n++] = kInputSlot;
-        } else if (in.w >= 0 && feed.waitsOn() >= 0) {
-            fds[n] = {feed.waitsOn(), POLLIN, 0};
-            map[n++] = kLiveSlot;
+            return 0;
+        int& in = child_.in.w;
+        if (in >= 0 && feed_.finished())
+            Pipe::closeFd(in);
+        if (in >= 0 && feed_.ready()) {
+            fds_[n] = {in, POLLOUT, 0};
+            map_[n++] = kInputSlot;
+        } else if (in >= 0 && feed_.waitsOn() >= 0) {
+            fds_[n] = {feed_.waitsOn(), POLLIN, 0};
+            map_[n++] = kLiveSlot;
         }
-        if (poll(fds, static_cast<nfds_t>(n), -1) < 0) {
-            if (errno == EINTR)
-                continue;
-            break;
-        }
-        for (int k = 0; k < n; ++k) {
-            if (map[k] == kLiveSlot) {
-                if (fds[k].revents & (POLLIN | POLLHUP | POLLERR))
-                    feed.readLive();
-                continue;
-            }
-            if (map[k] == kInputSlot) {
-                if (fds[k].revents & (POLLERR | POLLHUP)) {
-                    Pipe::closeFd(in.w);
-                } else if (fds[k].revents & POLLOUT) {
-                    ssize_t put = ::write(in.w, feed.data(), feed.size());
-                    if (put > 0)
-                        feed.taken(static_cast<size_t>(put));
-                    else if (put < 0 && errno != EAGAIN && errno != EINTR)
-                        Pipe::closeFd(in.w); // gpg stopped reading
-                }
-                continue;
-            }
-            if (!(fds[k].revents & (POLLIN | POLLHUP | POLLERR)))
-                continue;
-            char buf[8192];
-            ssize_t got = ::read(fds[k].fd, buf, sizeof buf);
-            if (got < 0 && errno == EINTR)
-                continue;
-            int which = map[k];
-            if (got <= 0) {
-                Pipe::closeFd(*sources[which]);
-                continue;
-            }
-            if (which == 1) {
-                result.errors.append(buf, static_cast<size_t>(got));
-            } else if (which == 2) {
-                result.output.append(buf, static_cast<size_t>(got));
-            } else {
-                statusBuffer.append(buf, static_cast<size_t>(got));
-                takeLines(statusBuffer, [&](const std::string& text) {
-                    StatusLine line;
-                    if (!parseStatusLine(text, line))
-                        return;
-                    result.log.add(line);
-                    if (!isQuestion(line.keyword) || command.w < 0)
-                        return;
-                    std::optional<SecretText> answer;
-                    if (call.onPrompt)
-                        answer = call.onPrompt(line, result.log);
-                    if (answer) {
-                        // An answer may be a pass phrase: none stays behind.
-                        writeAll(command.w, answer->view());
-                        writeAll(command.w, "\n");
-                        wipe(answer);
-                    } else
-                        Pipe::closeFd(command.w);
-                });
-            }
-        }
+        return n;
     }
-    Pipe::closeFd(in.w);
-    Pipe::closeFd(command.w);
 
-    int wstatus = 0;
-    while (waitpid(pid, &wstatus, 0) < 0 && errno == EINTR) {
+    void serve(int k) {
+        const short events = fds_[k].revents;
+        if (map_[k] == kLiveSlot) {
+            if (events & (POLLIN | POLLHUP | POLLERR))
+                feed_.readLive();
+        } else if (map_[k] == kInputSlot) {
+            feedInput(events);
+        } else if (events & (POLLIN | POLLHUP | POLLERR)) {
+            readSource(map_[k]);
+        }
     }
+
+    void feedInput(short events) {
+        int& in = child_.in.w;
+        if (events & (POLLERR | POLLHUP)) {
+            Pipe::closeFd(in);
+        } else if (events & POLLOUT) {
+            ssize_t put = ::write(in, feed_.data(), feed_.size());
+            if (put > 0)
+                feed_.taken(static_cast<size_t>(put));
+            else if (put < 0 && errno != EAGAIN && errno != EINTR)
+                Pipe::closeFd(in); // gpg stopped reading
+        }
+    }
+
+    void readSource(int which) {
+        char buf[8192];
+        ssize_t got = ::read(*sources_[which], buf, sizeof buf);
+        if (got < 0 && errno == EINTR)
+            return;
+        if (got <= 0) {
+            Pipe::closeFd(*sources_[which]);
+            return;
+        }
+        const size_t size = static_cast<size_t>(got);
+        if (which == 1) {
+            result_.errors.append(buf, size);
+        } else if (which == 2) {
+            result_.output.append(buf, size);
+        } else {
+            statusBuffer_.append(buf, size);
+            takeLines(statusBuffer_, [&](const std::string& text) { onStatus(text); });
+        }
+    }
+
+    void onStatus(const std::string& text) {
+        StatusLine line;
+        if (!parseStatusLine(text, line))
+            return;
+        result_.log.add(line);
+        if (!isQuestion(line.keyword) || child_.command.w < 0)
+            return;
+        std::optional<SecretText> answer;
+        if (call_.onPrompt)
+            answer = call_.onPrompt(line, result_.log);
+        if (answer) {
+            // An answer may be a pass phrase: none stays behind.
+            writeAll(child_.command.w, answer->view());
+            writeAll(child_.command.w, "\n");
+            wipe(answer);
+        } else {
+            Pipe::closeFd(child_.command.w);
+        }
+    }
+
+    GpgChild& child_;
+    InputFeed& feed_;
+    const GpgCall& call_;
+    GpgResult& result_;
+    std::string statusBuffer_;
+    struct pollfd fds_[5];
+    int map_[5];
+    int* sources_[3] = {&child_.status.r, &child_.err.r, &child_.out.r};
+};
+
+} // namespace
+
+GpgResult Gpg::run(const GpgCall& call) const {
+    GpgResult result;
+    GpgChild child;
+    if (!child.openPipes(call))
+        return result;
+    std::vector<std::string> argv = {program_};
+    if (preamble_) {
+        ChildPipes pipes{child.status.w, child.pass.r, child.command.r};
+        std::vector<std::string> leading = preamble_(call, pipes);
+        argv.insert(argv.end(), leading.begin(), leading.end());
+    }
+    argv.insert(argv.end(), call.args.begin(), call.args.end());
+    bool readAlready = false;
+    StreamedInput* stream = takeStreamedInput(argv, readAlready);
+    if (readAlready) {
+        result.started = true;
+        result.errors = "gpg: the input was read once already and cannot be read again\n";
+        return result;
+    }
+
+    traceArgv(argv);
+    if (gFirstExec < 0)
+        gFirstExec = microsSince(gStart);
+    Clock::time_point began = Clock::now();
+    if (!child.start(program_, argv, call))
+        return result;
+    child.givePassphrase(call);
+    InputFeed feed(call.input, stream);
+    Pump(child, feed, call, result).run();
+    child.finish(result);
     gChildMicros += microsSince(began);
-    int execErrno = 0;
-    result.started = ::read(execError.r, &execErrno, sizeof execErrno) != sizeof execErrno;
-    if (!result.started)
-        result.runError = execErrno;
-    if (WIFEXITED(wstatus))
-        result.exitStatus = WEXITSTATUS(wstatus);
-    else if (WIFSIGNALED(wstatus))
-        result.exitStatus = 128 + WTERMSIG(wstatus);
     if (showMessages_ && !result.errors.empty()) {
         fflush(stdout);
         writeAll(2, result.errors);

@@ -6,6 +6,7 @@
 
 #include "xterminal.h"
 
+#include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -369,6 +370,30 @@ TEST_P(InXterm, AltIsAnEscPrefixForVelumOnlyAndTypedTextStaysText) {
     ASSERT_TRUE(term->waitForExit());
 }
 
+// Ended by a signal, Velum gives xterm its modes back all the same.
+class InXtermSignalled : public InTerminal {
+protected:
+    InXtermSignalled() {
+        command = {"/bin/sh", "-c",
+                   "sh -c 'echo $$ > velum.pid; exec " + std::string(VELUM_BINARY) +
+                       "'; stty raw -echo; head -c 2 > after.bin"};
+    }
+};
+
+TEST_P(InXtermSignalled, SigtermLeavesXtermsAltAsItWas) {
+    ASSERT_NO_FATAL_FAILURE(toDesktop());
+    const int pid = std::atoi(readFile(dir + "/velum.pid").c_str());
+    ASSERT_GT(pid, 0);
+    ASSERT_EQ(kill(pid, SIGTERM), 0);
+    ASSERT_TRUE(term->waitForCell(openX, openY, XTerminal::uniform(white)));
+    term->keys({"alt+k"});
+    ASSERT_TRUE(XTerminal::waitForFile(dir + "/after.bin",
+                                       [](const std::string& text) { return text.size() >= 2; }));
+    EXPECT_EQ(readFile(dir + "/after.bin"), "\xc3\xab");
+    ASSERT_TRUE(term->waitForExit());
+}
+
 INSTANTIATE_TEST_SUITE_P(Emulators, InXterm, ::testing::Values(cases[0], cases[1]), caseName);
+INSTANTIATE_TEST_SUITE_P(Emulators, InXtermSignalled, ::testing::Values(cases[0]), caseName);
 
 } // namespace

@@ -18,7 +18,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
     if (line.batch || line.force)
         std::abort(); // BATCHMODE and FORCE count on the command line only
     // What the file set is kept under a command line that names nothing.
-    ParseResult r = parseCommandLine({}, line);
+    ParseResult r = parseCommandLine({});
+    takeSettingsNotGiven(line, r.line);
     if (ok && (!r.ok || r.line.armor() != line.armor() || r.line.myName != line.myName))
         std::abort();
     return 0;

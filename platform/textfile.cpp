@@ -1,6 +1,6 @@
 #include "platform/textfile.h"
 
-#include "platform/savetemporary.h"
+#include "platform/safesave.h"
 
 #include <cerrno>
 #include <climits>
@@ -71,74 +71,25 @@ bool writeAll(int fd, const std::string& bytes) {
     return true;
 }
 
-// The file that path names: a symbolic link is followed, so that it stays
-// a link. A link to nothing is replaced itself.
-std::string targetOf(const std::string& path) {
-    struct stat st;
-    char real[PATH_MAX];
-    if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode) && ::realpath(path.c_str(), real))
-        return real;
-    return path;
-}
-
-std::string directoryOf(const std::string& path) {
-    std::size_t slash = path.rfind('/');
-    if (slash == std::string::npos)
-        return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-mode_t newFileMode() {
-    mode_t mask = ::umask(0);
-    ::umask(mask);
-    return 0666 & ~mask;
-}
-
 } // namespace
 
 WriteResult writeTextFile(const std::string& path, const std::string& text) {
-    const std::string target = targetOf(path);
+    const std::string target = saveTargetOf(path);
     struct stat st;
     const bool exists = ::stat(target.c_str(), &st) == 0;
     // A file that may not be written is not replaced either.
     if (exists &&
         (!S_ISREG(st.st_mode) || ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0))
         return WriteResult::writeFailed;
-
-    std::string temporary;
-    int fd = createSaveTemporary(target, temporary);
-    if (fd < 0)
+    const std::string dos = toDosText(text);
+    switch (saveReplacing(target, exists ? &st : nullptr,
+                          [&](int fd) { return writeAll(fd, dos); })) {
+    case SaveOutcome::saved:
+        return WriteResult::ok;
+    case SaveOutcome::noTemporary:
         return WriteResult::openFailed;
-    bool written = writeAll(fd, toDosText(text));
-    if (exists) {
-        // The owner first: changing it may clear the set-id bits of the mode.
-        if (st.st_uid != ::geteuid() || st.st_gid != ::getegid()) {
-            // Only root may give the new file the old one's owner; for anyone
-            // else it stays the writer's.
-            int given = ::fchown(fd, st.st_uid, st.st_gid);
-            (void)given; // a cast alone does not quiet warn_unused_result
-        }
-        written = ::fchmod(fd, st.st_mode & 07777) == 0 && written;
-    } else {
-        written = ::fchmod(fd, newFileMode()) == 0 && written;
+    case SaveOutcome::failed:
+        break;
     }
-    // A file system that cannot sync says EINVAL; a full or failing disk
-    // says so here too.
-    written = written && (::fsync(fd) == 0 || errno == EINVAL);
-    written = ::close(fd) == 0 && written;
-    written = written && ::rename(temporary.c_str(), target.c_str()) == 0;
-    if (!written) {
-        int error = errno;
-        ::unlink(temporary.c_str());
-        errno = error;
-        return WriteResult::writeFailed;
-    }
-    // The new name on the disk too; a directory that cannot be synced is
-    // no reason to call the save failed.
-    int dir = ::open(directoryOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-        (void)::fsync(dir);
-        ::close(dir);
-    }
-    return WriteResult::ok;
+    return WriteResult::writeFailed;
 }

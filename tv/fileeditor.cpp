@@ -1,4 +1,5 @@
 #include "tv/fileeditor.h"
+#include "platform/safesave.h"
 #include "platform/savetemporary.h"
 #include "tv/editorpaths.h"
 #include "tv/group.h"
@@ -23,12 +24,6 @@ bool writeAll(int fd, std::string_view bytes) {
         bytes.remove_prefix(size_t(n));
     }
     return true;
-}
-
-mode_t newFileMode() {
-    mode_t mask = ::umask(0);
-    ::umask(mask);
-    return 0666 & ~mask;
 }
 
 // Copies the bytes of one file into a new one, for a backup where the
@@ -68,25 +63,6 @@ void makeBackup(const std::string& path, const std::string& backup, mode_t mode)
         copyFile(path, backup, mode);
 }
 
-// Makes a rename reach the disk; a directory that cannot be synced is no
-// reason to call the save failed.
-void syncDirectory(const std::string& path) {
-    int dir = ::open(dirName(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-        (void)::fsync(dir);
-        ::close(dir);
-    }
-}
-
-// Where the bytes of path really go: a symbolic link is saved through,
-// so the link stays a link.
-std::string saveTarget(const std::string& path) {
-    char real[PATH_MAX];
-    struct stat st;
-    if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode) && ::realpath(path.c_str(), real))
-        return real;
-    return path;
-}
 } // namespace
 
 TFileEditor::TFileEditor(const TRect& bounds, TScrollBar* aHScrollBar, TScrollBar* aVScrollBar,
@@ -106,7 +82,7 @@ TFileEditor::TFileEditor(const TRect& bounds, TScrollBar* aHScrollBar, TScrollBa
 // beside the file may be opened in its place. Once answered, every such
 // copy goes; the text taken from one is the file's, not yet saved.
 void TFileEditor::offerInterruptedSave() {
-    const std::vector<std::string> left = interruptedSavesOf(saveTarget(fileName));
+    const std::vector<std::string> left = interruptedSavesOf(saveTargetOf(fileName));
     if (left.empty())
         return;
     ushort answer = editorDialog(edInterruptedSave, baseName(fileName).c_str());
@@ -195,7 +171,7 @@ bool TFileEditor::writeText(int fd) const {
 // file's name. Until that rename the name holds the old text; after it,
 // the new one.
 Boolean TFileEditor::saveFile() {
-    std::string path = saveTarget(fileName);
+    std::string path = saveTargetOf(fileName);
     struct stat st;
     bool exists = ::stat(path.c_str(), &st) == 0;
     if (exists &&
@@ -206,42 +182,20 @@ Boolean TFileEditor::saveFile() {
     // A device or a FIFO is written in place: it cannot be replaced.
     if (exists && !S_ISREG(st.st_mode))
         return writeInPlace(path);
-    std::string temporary;
-    int fd = createSaveTemporary(path, temporary);
+    auto backup = [&] {
+        if (exists && (editorFlags & efBackupFiles))
+            makeBackup(path, backupFileName(path), st.st_mode & 07777);
+    };
+    SaveOutcome saved = saveReplacing(
+        path, exists ? &st : nullptr, [&](int fd) { return writeText(fd); }, backup);
     // A directory that takes no new file may still hold a file that can be
     // written: that one is written in place, without a backup.
-    if (fd < 0 && exists)
+    if (saved == SaveOutcome::noTemporary && exists)
         return writeInPlace(path);
-    if (fd < 0) {
-        editorDialog(edCreateError, fileName);
+    if (saved != SaveOutcome::saved) {
+        editorDialog(saved == SaveOutcome::noTemporary ? edCreateError : edWriteError, fileName);
         return False;
     }
-    bool ok = writeText(fd);
-    if (exists) {
-        // The owner first: changing it may clear the set-id bits.
-        if (st.st_uid != ::geteuid() || st.st_gid != ::getegid()) {
-            // Only root may give the new file the old one's owner; for anyone
-            // else it stays the writer's.
-            int given = ::fchown(fd, st.st_uid, st.st_gid);
-            (void)given; // a cast alone does not quiet warn_unused_result
-        }
-        ok = ::fchmod(fd, st.st_mode & 07777) == 0 && ok;
-    } else {
-        ok = ::fchmod(fd, newFileMode()) == 0 && ok;
-    }
-    // A file system that cannot sync says EINVAL; a full or failing disk
-    // says so here.
-    ok = ok && (::fsync(fd) == 0 || errno == EINVAL);
-    ok = ::close(fd) == 0 && ok;
-    if (ok && exists && (editorFlags & efBackupFiles))
-        makeBackup(path, backupFileName(path), st.st_mode & 07777);
-    ok = ok && ::rename(temporary.c_str(), path.c_str()) == 0;
-    if (!ok) {
-        ::unlink(temporary.c_str());
-        editorDialog(edWriteError, fileName);
-        return False;
-    }
-    syncDirectory(path);
     modified = False;
     update(false);
     return True;

@@ -146,10 +146,16 @@ bool OutputFile::publishParts(const std::vector<std::string>& parts) {
             reportWriteFailure(s_, names[n]);
             return false;
         }
+    // One flush of the file system for all of them, not one wait for each
+    // part before it takes its name: thousands (ARMORLINES=1) took minutes.
+    if (!flushFileSystemOf(written.path())) {
+        reportWriteFailure(s_, names.front());
+        return false;
+    }
     discardTemp(temp_);
     temp_.clear();
     for (size_t n = 0; n < parts.size(); ++n)
-        if (!pgpengine::publish(written.file(std::to_string(n)), names[n])) {
+        if (!pgpengine::publish(written.file(std::to_string(n)), names[n], true)) {
             reportWriteFailure(s_, names[n]);
             return false;
         }

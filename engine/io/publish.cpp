@@ -102,7 +102,16 @@ void takeOverMode(int fd, bool present, const struct stat& st) {
 
 } // namespace
 
-bool publish(const std::string& temp, const std::string& target) {
+bool flushFileSystemOf(const std::string& path) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return writeFailed(errno);
+    bool ok = syncfs(fd) == 0 || writeFailed(errno);
+    ::close(fd);
+    return ok;
+}
+
+bool publish(const std::string& temp, const std::string& target, bool flushed) {
     Destination to = destinationOf(target);
     const std::string& real = to.path;
     if (to.writtenInto)
@@ -115,7 +124,7 @@ bool publish(const std::string& temp, const std::string& target) {
     SignalsHeld held;
     TempEntry* e = findTemp(temp);
     bool named = !e || e->named;
-    bool ok = flushTemp(e, temp);
+    bool ok = flushed || flushTemp(e, temp);
     if (ok) {
         int fd = e ? e->fd : ::open(temp.c_str(), O_RDONLY | O_CLOEXEC);
         if (fd >= 0)

@@ -11,7 +11,11 @@ namespace pgpengine {
 // temporary is gone. A link is written through to its target; an existing
 // file keeps its mode (and owner where allowed), a new one gets the mode the
 // umask gives. Devices and pipes are written into, never replaced.
-bool publish(const std::string& temp, const std::string& target);
+// `flushed`: the temporary's data is on the disk already (flushFileSystemOf).
+bool publish(const std::string& temp, const std::string& target, bool flushed = false);
+// Writes out what is pending on the file system that holds `path`, once for
+// many files; false (lastWriteError) when it reports a failed write.
+bool flushFileSystemOf(const std::string& path);
 
 bool isPipe(const std::string& path);
 // Opens a pipe for writing once a program reads it, waiting up to `seconds`

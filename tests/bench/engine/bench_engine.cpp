@@ -4,9 +4,12 @@
 // and armoured) and 200 MB (binary): the peak resident memory of the engine
 // and of gpg, and its time beside plain gpg decrypting the same file. With
 // another build of the engine, that one is measured beside this one in the
-// same run. Prints figures only.
+// same run. Also armour in parts: 600 KB written with ARMORLINES=1 (about
+// 12,500 part files) and read back from the parts beside each other and from
+// one file that holds them all, in time and peak memory. Prints figures only.
 //
-//   bench_engine [work-directory [other-pgp]]   (the ring is kept there)
+//   bench_engine [work-directory [other-pgp [parts]]]   (the ring is kept there;
+//                                                     "parts": the parts alone)
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
@@ -265,6 +268,56 @@ void measureDecrypt(const std::string& dir, const std::string& home, const Decry
 
 } // namespace
 
+// 600 KB armoured into one-line parts, then read back from the parts beside
+// each other and from one file holding them all, by each engine.
+void measureParts(const std::string& dir, const std::vector<std::string>& engines) {
+    const std::string parts = dir + "/parts";
+    runQuiet({"rm", "-rf", parts}, "/dev/null", "");
+    mkdir(parts.c_str(), 0700);
+    std::string data(600 * 1024, '\0');
+    uint64_t x = 0x9E3779B97F4A7C15ull;
+    for (auto& c : data) {
+        x ^= x << 13, x ^= x >> 7, x ^= x << 17;
+        c = static_cast<char>(x);
+    }
+    std::ofstream(parts + "/data.bin", std::ios::binary) << data;
+    for (const auto& engine : engines) {
+        std::string err = parts + "/err";
+        auto t0 = std::chrono::steady_clock::now();
+        long peak = 0;
+        runQuiet({engine, "-a", parts + "/data.bin", "-o", parts + "/data.asc", "+armorlines=1",
+                  "+force", "+batchmode"},
+                 err, "", &peak);
+        double written = secondsSince(t0);
+        int count = 0;
+        {
+            std::ofstream all(parts + "/all.txt", std::ios::binary);
+            for (;; ++count) {
+                std::ifstream part(parts + "/data.as" + std::to_string(count + 1),
+                                   std::ios::binary);
+                if (!part)
+                    break;
+                all << part.rdbuf();
+            }
+        }
+        t0 = std::chrono::steady_clock::now();
+        long besidePeak = 0;
+        runQuiet({engine, parts + "/data.as1", "-o", parts + "/back1", "+force", "+batchmode"}, err,
+                 "", &besidePeak);
+        double beside = secondsSince(t0);
+        t0 = std::chrono::steady_clock::now();
+        long onePeak = 0;
+        runQuiet({engine, parts + "/all.txt", "-o", parts + "/back2", "+force", "+batchmode"}, err,
+                 "", &onePeak);
+        double inOne = secondsSince(t0);
+        printf("%s: %d parts written in %.2f s; read from the parts beside each other %.2f s "
+               "(peak %ld kB), from one file %.2f s (peak %ld kB)\n",
+               engine.c_str(), count, written, beside, besidePeak, inOne, onePeak);
+        for (int n = 1; n <= count; ++n)
+            unlink((parts + "/data.as" + std::to_string(n)).c_str());
+    }
+}
+
 int main(int argc, char** argv) {
     std::string dir = argc > 1 ? argv[1] : "/tmp/pgp-bench";
     // Another build of the engine, measured beside this one.
@@ -276,6 +329,15 @@ int main(int argc, char** argv) {
     }
     mkdir(dir.c_str(), 0700);
     std::string home = dir + "/home";
+    if (argc > 3 && std::string(argv[3]) == "parts") {
+        mkdir(home.c_str(), 0700);
+        setenv("PGPPATH", home.c_str(), 1);
+        std::vector<std::string> engines = {PGP_BINARY};
+        if (!against.empty())
+            engines.push_back(against);
+        measureParts(dir, engines);
+        return 0;
+    }
     struct stat st;
     if (stat((home + "/pubring.pgp").c_str(), &st) != 0) {
         printf("making a ring of %d keys in %s ...\n", kKeys, home.c_str());
@@ -304,6 +366,10 @@ int main(int argc, char** argv) {
     measureDecrypt(dir, home, {8, false, 15}, programs);
     measureDecrypt(dir, home, {8, true, 15}, programs);
     measureDecrypt(dir, home, {kBigMegabytes, false, kDecryptRounds}, programs);
+    std::vector<std::string> engines = {PGP_BINARY};
+    if (!against.empty())
+        engines.push_back(against);
+    measureParts(dir, engines);
     runQuiet({"gpgconf", "--homedir", home + "/gnupg", "--kill", "gpg-agent"}, "/dev/null", "");
     return 0;
 }

@@ -6,6 +6,8 @@
 #include "platform/textfile.h"
 #include "tests/unit/platform/filefaults.h"
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <sys/stat.h>
 
 namespace {
@@ -99,6 +101,25 @@ TEST_F(CommandsTest, HelpAndPgpConfigurationOpenTheirFilesFromTheCurrentDirector
         EXPECT_EQ(front()->editor->getText(), "");
         EXPECT_NE(hb->row(1).find(dir.file("config.txt")), std::string::npos);
         EXPECT_EQ(editWindows().size(), 3u);
+    });
+    hb->key(kbAltX);
+    run();
+}
+
+// The guide that ships is opened whole by F1: an editor window holds at
+// most maxEditorBufSize bytes, and a guide that grew past it would only
+// say "Not enough memory for this operation".
+TEST_F(CommandsTest, TheShippedGuideOpensWholeWithF1) {
+    std::ifstream in(SHIPPED_GUIDE, std::ios::binary);
+    const std::string guide((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(guide.empty());
+    dir.write("VELUM.DOC", guide);
+    start();
+    hb->key(kbF1);
+    hb->check([&] {
+        EXPECT_FALSE(says("Not enough memory for this operation"));
+        ASSERT_STREQ(front()->editor->fileName, dir.file("VELUM.DOC").c_str());
+        EXPECT_EQ(front()->editor->getText(), guide);
     });
     hb->key(kbAltX);
     run();

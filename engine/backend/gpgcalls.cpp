@@ -45,6 +45,27 @@ const char* listCommand(bool secret, ListMode mode) {
                                                  : "--list-keys";
 }
 
+GpgCall keyListCall(bool secret, ListMode mode, const std::string& pattern, bool withFingerprint) {
+    GpgCall call;
+    call.captureOutput = true;
+    call.args = {"--with-colons", "--fixed-list-mode"};
+    if (withFingerprint)
+        call.args.push_back("--with-fingerprint");
+    call.args.push_back(listCommand(secret, mode));
+    call.args.push_back("--");
+    if (!pattern.empty())
+        call.args.push_back(pattern);
+    return call;
+}
+
+bool listingRan(const GpgResult& r, KeyQuery& q) {
+    if (r.started)
+        return true;
+    q.ok = q.started = false;
+    q.runError = r.runError;
+    return false;
+}
+
 GpgCall encryptCall(const EncryptRequest& request) {
     GpgCall call;
     call.everyKeyValid = true; // the command has asked about uncertified keys

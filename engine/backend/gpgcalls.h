@@ -17,6 +17,14 @@ std::string questionName(const StatusLine& q);
 // The listing of a ring of secret keys, or of public keys as `mode` asks.
 const char* listCommand(bool secret, ListMode mode);
 
+// The colon listing of the keys on a ring that match `pattern` (all keys
+// when empty), output captured; with the fingerprints where they are asked
+// for. Both sides list so.
+GpgCall keyListCall(bool secret, ListMode mode, const std::string& pattern, bool withFingerprint);
+
+// Whether a listing's gpg ran; when it did not, `q` says so, and why.
+bool listingRan(const GpgResult& r, KeyQuery& q);
+
 GpgCall encryptCall(const EncryptRequest& request);
 // From "-o" on: the dialect's own options go in front.
 GpgCall conventionalCall(const ConventionalRequest& request);

@@ -124,20 +124,10 @@ KeyQuery Gnupg1Backend::listKeys(const Ring& ring, const std::string& pattern, L
     KeyQuery q;
     if (!holdsKeys(ring.kind == Ring::Secret ? secretRing_ : publicRing_))
         return q;
-    GpgCall call;
-    call.captureOutput = true;
     // 1.4 lists fingerprints, by which keys are named, only when asked.
-    call.args = {"--with-colons", "--fixed-list-mode", "--with-fingerprint"};
-    call.args.push_back(listCommand(ring.kind == Ring::Secret, mode));
-    call.args.push_back("--");
-    if (!pattern.empty())
-        call.args.push_back(pattern);
-    GpgResult r = gpg().run(call);
-    if (!r.started) {
-        q.ok = q.started = false;
-        q.runError = r.runError;
+    GpgResult r = gpg().run(keyListCall(ring.kind == Ring::Secret, mode, pattern, true));
+    if (!listingRan(r, q))
         return q;
-    }
     q.keys = pgp2KeysOnly(parseKeyList(r.output));
     return q;
 }

@@ -33,33 +33,34 @@ GpgResult Gnupg2Backend::unlocking(const Gpg& gpg, const GpgCall& call) {
     return runUnlocking(gpg, call, passphrases_);
 }
 
-KeyQuery Gnupg2Backend::listKeys(const Ring& ring, const std::string& pattern, ListMode mode) {
-    KeyQuery q;
+namespace {
+
+// The colon listing of a key file's keys, which gpg shows but cannot search.
+GpgCall keyFileListCall(const std::string& file, ListMode mode) {
     GpgCall call;
     call.captureOutput = true;
     call.args = {"--with-colons", "--fixed-list-mode"};
     if (mode == ListMode::Fingerprints)
         call.args.push_back("--with-fingerprint");
+    if (mode == ListMode::Signatures)
+        call.args.push_back("--with-sig-list");
+    if (mode == ListMode::CheckedSignatures)
+        call.args.push_back("--with-sig-check");
+    call.args.insert(call.args.end(), {"--show-keys", "--", file});
+    return call;
+}
+
+} // namespace
+
+KeyQuery Gnupg2Backend::listKeys(const Ring& ring, const std::string& pattern, ListMode mode) {
+    KeyQuery q;
     // A key file is shown, not searched: it is matched here.
     bool filterHere = ring.kind == Ring::File;
-    if (filterHere) {
-        if (mode == ListMode::Signatures)
-            call.args.push_back("--with-sig-list");
-        if (mode == ListMode::CheckedSignatures)
-            call.args.push_back("--with-sig-check");
-        call.args.insert(call.args.end(), {"--show-keys", "--", ring.path});
-    } else {
-        call.args.push_back(listCommand(ring.kind == Ring::Secret, mode));
-        call.args.push_back("--");
-        if (!pattern.empty())
-            call.args.push_back(pattern);
-    }
-    GpgResult r = gpg().run(call);
-    if (!r.started) {
-        q.ok = q.started = false;
-        q.runError = r.runError;
+    GpgResult r = gpg().run(filterHere ? keyFileListCall(ring.path, mode)
+                                       : keyListCall(ring.kind == Ring::Secret, mode, pattern,
+                                                     mode == ListMode::Fingerprints));
+    if (!listingRan(r, q))
         return q;
-    }
     // gpg returns 2 when nothing matches; that is an empty answer here.
     for (auto& k : parseKeyList(r.output))
         if (!filterHere || pattern.empty() || keyMatches(k, pattern))

@@ -32,7 +32,9 @@ VELUM_BUILD_PACKAGES=(cmake make g++ pkg-config libncurses-dev zlib1g-dev libbz2
 VELUM_TEST_PACKAGES=(libgtest-dev libgmock-dev tmux clang libclang-rt-14-dev procps libgcrypt20-dev
     # Velum in real terminal emulators on a private X server (tests/e2e/terminals):
     # xterm's default font and st's and rxvt-unicode's come from the two font packages.
-    xvfb xterm rxvt-unicode stterm xdotool imagemagick xfonts-base fonts-dejavu-core)
+    xvfb xterm rxvt-unicode stterm xdotool imagemagick xfonts-base fonts-dejavu-core
+    # a mail program calling the engine (tests/e2e/mutt)
+    mutt)
 
 velum_jobs() {
     nproc 2>/dev/null || echo 2

@@ -3,22 +3,9 @@
 // the full disk and the exit code is PGP's for the operation.
 #include "harness.h"
 
-#include <dirent.h>
-#include <set>
-
 using namespace enginetest;
 
 namespace {
-
-std::set<std::string> namesIn(const std::string& dir) {
-    std::set<std::string> names;
-    if (DIR* d = opendir(dir.c_str())) {
-        while (struct dirent* e = readdir(d))
-            names.insert(e->d_name);
-        closedir(d);
-    }
-    return names;
-}
 
 std::string textOf(size_t bytes) {
     std::string text;

@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -80,6 +81,9 @@ std::string randomBytes(size_t n, unsigned seed);
 
 // PGPPASS set to `pass`, and `input` on standard input.
 Options withPass(const std::string& pass, const std::string& input = "");
+
+// The names in the directory `dir`, "." and ".." among them.
+std::set<std::string> namesIn(const std::string& dir);
 
 // How often `part` stands in `text`.
 size_t count(const std::string& text, const std::string& part);

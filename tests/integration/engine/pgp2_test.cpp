@@ -708,3 +708,31 @@ TEST_F(Pgp2Test, AWrongPassPhraseAndTheKeySizeInTheEnginesOwnWords) {
     EXPECT_EQ(read.all().find("Secret key not available"), std::string::npos) << read.all();
     EXPECT_EQ(count(read.out, kOdd), 1u) << read.out;
 }
+
+// The GnuPG 1.4 side on a full disk: a PGP 2.x message read, and one written
+// for a PGP 2.x key, replace no file and leave no temporary.
+TEST_F(Pgp2Test, FullDiskKeepsTheOutputOfGnupg1) {
+    addCarol();
+    FullDisk disk(work);
+    writeAll(path("letter"), randomBytes(150000, 11));
+    ASSERT_EQ(
+        pgp2gen("encrypt " + old + "/pubring.pgp " + path("letter") + " " + path("letter.pgp")),
+        "");
+    const std::string old = "kept as it was\n";
+    writeAll(path("out"), old);
+    disk.fill(0);
+    const auto names = namesIn(work);
+    Options o = withPass(kCarolPass);
+    for (const auto& [k, v] : disk.env())
+        o.env[k] = v;
+    for (const auto& [args, code] : std::vector<std::pair<std::vector<std::string>, int>>{
+             {{"letter.pgp", "-o", "out", "+force"}, 3},
+             {{"-e", "letter", "carol", "-o", "out", "+force", "+batchmode"}, 21}}) {
+        SCOPED_TRACE(args[0]);
+        Result r = pgp(args, o);
+        EXPECT_EQ(r.code, code) << r.all();
+        EXPECT_TRUE(readAll(path("out")) == old) << "out changed";
+        EXPECT_EQ(namesIn(work), names);
+        EXPECT_NE(r.out.find("The disk is full."), std::string::npos) << r.all();
+    }
+}

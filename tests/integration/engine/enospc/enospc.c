@@ -78,6 +78,20 @@ ssize_t pwrite64(int fd, const void* buf, size_t n, off_t at) {
     return pwrite(fd, buf, n, at);
 }
 
+/* Programs that write through stdio (GnuPG 1.4): glibc's own writes
+ * beneath fwrite are not interposed, so fwrite is. */
+size_t fwrite(const void* buf, size_t size, size_t count, FILE* stream) {
+    static size_t (*real)(const void*, size_t, size_t, FILE*);
+    if (!real)
+        real = (size_t(*)(const void*, size_t, size_t, FILE*))dlsym(RTLD_NEXT, "fwrite");
+    if (size == 0 || count == 0)
+        return 0;
+    ssize_t allowed = fits(fileno(stream), size * count);
+    if (allowed < 0)
+        return 0;
+    return real(buf, size, (size_t)allowed / size, stream);
+}
+
 ssize_t writev(int fd, const struct iovec* iov, int count) {
     static ssize_t (*real)(int, const struct iovec*, int);
     if (!real)

@@ -1,6 +1,6 @@
 // Terminal input decoded in pieces of any size: nothing may crash, every
-// byte ends up decoded once the Esc wait runs out, and the events it makes
-// are well formed.
+// byte ends up decoded once the Esc wait runs out (or taken into a paste),
+// and the events it makes are well formed.
 #include "tv/keydecoder.h"
 #include <cstddef>
 #include <cstdint>
@@ -29,8 +29,12 @@ void check(const TEvent& e) {
     } else if (e.what & evMouse) {
         if (e.mouse.where.x < 0 || e.mouse.where.y < 0)
             std::abort();
+    } else if (e.what == evPaste) {
+        // A paste ends at the first end mark: none is ever inside one.
+        if (!e.paste.text || e.paste.text->find("\x1b[201~") != std::string::npos)
+            std::abort();
     } else {
-        std::abort(); // the decoder makes keys and mouse events only
+        std::abort(); // the decoder makes keys, mouse events and pastes only
     }
 }
 

@@ -17,8 +17,10 @@ std::string versionText(const std::string& gpgVersion) {
                                : "Using " + gpgVersion + "\n");
 }
 
-std::string helpText() {
-    return signOnLine() + R"(
+namespace {
+
+// What -h shows after the sign-on line.
+const char kUsage[] = R"(
 Usage: pgp [options] file [user id ...] [+batchmode] [+force]
 
 To encrypt a file for recipients:   pgp -e[a][w][t][m] file user_id ...
@@ -124,6 +126,11 @@ phrase); 127 an output file that exists in batch mode without +force.
 A key not found exits 13 for -kx and 16 for -kr (PGP 2.x exited 0), so
 that a script can tell.
 )";
+
+} // namespace
+
+std::string helpText() {
+    return signOnLine() + kUsage;
 }
 
 } // namespace pgpengine

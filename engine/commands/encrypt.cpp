@@ -24,7 +24,8 @@ std::vector<KeyInfo> chooseRecipients(Session& s, const std::vector<std::string>
         KeyQuery q = findKeys(s, s.home.defaultRing(), name);
         const KeyInfo* key = pickRecipient(q.keys);
         if (!key && !q.keys.empty() && !q.keys.front().canEncrypt()) {
-            s.say("\nThe key matching userid '" + name + "' can only sign: it cannot encrypt.\n"
+            s.say("\nThe key matching userid '" + name +
+                  "' can only sign: it cannot encrypt.\n"
                   "This user will not be able to decrypt this message.\n");
             continue;
         }
@@ -142,16 +143,15 @@ std::string cipherLabel(bool armor) {
 
 } // namespace
 
-int runEncrypt(Session& s) {
-    const Settings& cmd = s.settings;
-    Plan p;
-    int code = kExitOk;
-    if (!makePlan(s, cmd.sign, p, code))
-        return code;
+namespace {
 
-    std::optional<KeyInfo> signer;
-    if (p.signing && !(signer = chooseSigner(s)))
-        return kExitSigning;
+// The recipients' keys (asked for when none are named), with the user's own
+// for ENCRYPTTOSELF, all of one kind; empty, with `code` set, when the
+// message cannot be made for them.
+std::vector<KeyInfo> messageRecipients(Session& s, const Plan& p,
+                                       const std::optional<KeyInfo>& signer, int& code) {
+    const Settings& cmd = s.settings;
+    code = kExitPublicKeyEncryption;
     std::vector<std::string> names(cmd.operands.begin() + cmd.afterInput(), cmd.operands.end());
     if (names.empty()) {
         auto typed = s.console.ask("\nA user ID is required to select the recipient's public key. "
@@ -162,7 +162,7 @@ int runEncrypt(Session& s) {
     std::vector<KeyInfo> recipients = chooseRecipients(s, names);
     if (recipients.empty()) {
         s.say("\nNo usable recipients: nothing encrypted.\n");
-        return kExitPublicKeyEncryption;
+        return {};
     }
     if (cmd.encryptToSelf)
         addOwnKey(s, recipients);
@@ -174,13 +174,52 @@ int runEncrypt(Session& s) {
     if (std::string mixed = mixedKeys(involved); !mixed.empty()) {
         s.say("\nCannot make one message for both PGP 2.x keys and newer keys: " + mixed +
               "; send them separate messages.\n");
-        return kExitPublicKeyEncryption;
+        return {};
     }
     if (recipients.front().isPgp2())
         notePgp2Weakness(s, smallestKey(involved));
     // GnuPG 1.4 makes PGP 2.x's messages in several runs over the input.
-    if (recipients.front().isPgp2() && !inputReadWhole(s, p.input))
-        return kExitUnknownFile;
+    if (recipients.front().isPgp2() && !inputReadWhole(s, p.input)) {
+        code = kExitUnknownFile;
+        return {};
+    }
+    code = kExitOk;
+    return recipients;
+}
+
+// What the encrypting run came to, as PGP's exit code; a failure is said.
+int encryptionOutcome(Session& s, const GpgResult& r, OutputFile& out,
+                      const EncryptRequest& request) {
+    if (!gpgStarted(s, r))
+        return kExitGeneric;
+    if (out.gpgCouldNotWrite(r))
+        return kExitPublicKeyEncryption;
+    int code = encryptExitCode(r.log, r.exitStatus, !request.signer.empty());
+    if (code != kExitOk) {
+        if (code == kExitSigning && r.log.badPassphrase())
+            sayBadPassphrase(s);
+        else
+            s.say(code == kExitSigning ? messages::kSigningError : "\nEncryption error.\n");
+        reportGpgFailure(s, r);
+    }
+    return code;
+}
+
+} // namespace
+
+int runEncrypt(Session& s) {
+    const Settings& cmd = s.settings;
+    Plan p;
+    int code = kExitOk;
+    if (!makePlan(s, cmd.sign, p, code))
+        return code;
+
+    std::optional<KeyInfo> signer;
+    if (p.signing && !(signer = chooseSigner(s)))
+        return kExitSigning;
+    std::vector<KeyInfo> recipients = messageRecipients(s, p, signer, code);
+    if (recipients.empty())
+        return code;
 
     OutputKind kind = p.armor      ? OutputKind::Armor
                       : p.detached ? OutputKind::Signature
@@ -212,20 +251,9 @@ int runEncrypt(Session& s) {
         request.signer = signer->fingerprint;
     }
 
-    GpgResult r = s.sideOf(recipients.front()).encrypt(request);
-    if (!gpgStarted(s, r))
-        return kExitGeneric;
-    if (out.gpgCouldNotWrite(r))
-        return kExitPublicKeyEncryption;
-    code = encryptExitCode(r.log, r.exitStatus, !request.signer.empty());
-    if (code != kExitOk) {
-        if (code == kExitSigning && r.log.badPassphrase())
-            sayBadPassphrase(s);
-        else
-            s.say(code == kExitSigning ? messages::kSigningError : "\nEncryption error.\n");
-        reportGpgFailure(s, r);
+    code = encryptionOutcome(s, s.sideOf(recipients.front()).encrypt(request), out, request);
+    if (code != kExitOk)
         return code;
-    }
     if (!out.publish())
         return kExitPublicKeyEncryption;
     out.announce(cipherLabel(p.armor));

@@ -243,6 +243,39 @@ std::vector<std::string> writeKeyFile(Session& s, const std::string& file, const
     return {out.name()};
 }
 
+// The file extracted keys go to: "-" for standard output, the operand, or
+// what the user types, with PGP's extension; empty when none is given.
+std::string extractionFile(Session& s, const std::vector<KeyInfo>& keys, bool toStdout,
+                           bool armored) {
+    if (toStdout)
+        return "-";
+    std::string file;
+    if (s.settings.operands.size() > 1) {
+        file = s.settings.operands[1];
+    } else if (auto typed =
+                   s.console.ask(keys.size() == 1 ? "\nExtract the above key into which file? "
+                                                  : "\nExtract the above keys into which file? ")) {
+        file = *typed;
+    }
+    return file.empty() ? file : withDefaultExtension(file, armored ? ".asc" : ".pgp");
+}
+
+// Of `keys`, those the key file does not hold yet.
+std::vector<KeyInfo> keysNotInFile(Session& s, const std::string& file,
+                                   const std::vector<KeyInfo>& keys) {
+    Ring existing{Ring::File, absolutePath(file), file};
+    std::vector<KeyInfo> fresh;
+    auto present = findKeys(s, existing, "").keys;
+    for (const auto& key : keys) {
+        bool there = false;
+        for (const auto& k : present)
+            there = there || k.fingerprint == key.fingerprint;
+        if (!there)
+            fresh.push_back(key);
+    }
+    return fresh;
+}
+
 } // namespace
 
 int runKeyExtract(Session& s) {
@@ -261,35 +294,15 @@ int runKeyExtract(Session& s) {
         return kExitKeyExtract;
     for (const auto& key : keys)
         s.say("\n" + describeKey(key));
-    std::string file;
-    if (toStdout) {
-        file = "-";
-    } else if (s.settings.operands.size() > 1) {
-        file = s.settings.operands[1];
-    } else if (auto typed =
-                   s.console.ask(keys.size() == 1 ? "\nExtract the above key into which file? "
-                                                  : "\nExtract the above keys into which file? ")) {
-        file = *typed;
-    }
+    std::string file = extractionFile(s, keys, toStdout, armored);
     if (file.empty())
         return kExitKeyExtract;
-    if (!toStdout)
-        file = withDefaultExtension(file, armored ? ".asc" : ".pgp");
 
     bool append = !toStdout && exists(file) && !armored;
     if (append) {
         // A binary key file grows: concatenated key blocks are a valid key
         // file. Keys already in it are not added again.
-        Ring existing{Ring::File, absolutePath(file), file};
-        std::vector<KeyInfo> fresh;
-        auto present = findKeys(s, existing, "").keys;
-        for (const auto& key : keys) {
-            bool there = false;
-            for (const auto& k : present)
-                there = there || k.fingerprint == key.fingerprint;
-            if (!there)
-                fresh.push_back(key);
-        }
+        std::vector<KeyInfo> fresh = keysNotInFile(s, file, keys);
         if (fresh.empty()) {
             s.say(keys.size() == 1 ? "\nKey is already in file '" + file + "'.\n"
                                    : "\nThe keys are already in file '" + file + "'.\n");

@@ -1,6 +1,9 @@
 #include "tv/drawbuf.h"
+#include <array>
 #include <cctype>
+#include <cstring>
 #include <cwchar>
+#include <type_traits>
 
 namespace utf8 {
 
@@ -94,7 +97,15 @@ size_t prevChar(std::string_view s, size_t i) {
 
 } // namespace utf8
 
-TDrawBuffer::TDrawBuffer() = default;
+namespace {
+static_assert(std::is_trivially_copyable_v<TScreenCell>);
+// Constant-initialised: there before any constructor runs.
+constexpr std::array<TScreenCell, maxViewWidth> blankRow{};
+} // namespace
+
+TDrawBuffer::TDrawBuffer() {
+    std::memcpy(static_cast<void*>(cells), blankRow.data(), sizeof cells);
+}
 
 void TDrawBuffer::moveChar(int indent, char32_t c, uchar attr, int count) {
     for (int i = indent; i < indent + count && i < maxViewWidth; ++i) {

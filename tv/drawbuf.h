@@ -27,7 +27,11 @@ public:
     TScreenCell& operator[](int i) { return cells[i]; }
 
 private:
-    TScreenCell cells[maxViewWidth];
+    // Not initialised cell by cell, which took longer than the drawing of
+    // most rows: the constructor copies a blank row in one go.
+    union {
+        TScreenCell cells[maxViewWidth];
+    };
 };
 
 // UTF-8 helpers used by the drawing code and the text controls.

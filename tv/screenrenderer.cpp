@@ -112,6 +112,10 @@ std::string TScreenRenderer::repaint() {
 // its attribute.
 std::vector<TScreenCell> TScreenRenderer::normalized(const std::vector<TScreenCell>& cells) const {
     std::vector<TScreenCell> frame(cells);
+    // Runs of one character are common (the desktop, frames): its width is
+    // looked up once a run.
+    char32_t known = U' ';
+    int knownColumns = 1;
     for (int y = 0; y < height; ++y) {
         TScreenCell* row = &frame[static_cast<size_t>(y) * width];
         bool afterWide = false;
@@ -125,7 +129,11 @@ std::vector<TScreenCell> TScreenRenderer::normalized(const std::vector<TScreenCe
                 afterWide = false;
                 continue;
             }
-            int columns = columnsOf(cell.ch);
+            if (cell.ch != known) {
+                known = cell.ch;
+                knownColumns = columnsOf(known);
+            }
+            int columns = knownColumns;
             if (columns < 0)
                 cell.ch = U'?';
             else if (columns == 0)
@@ -227,30 +235,27 @@ void TScreenRenderer::setRendition(std::string& out, State& s, const Rendition& 
 }
 
 void TScreenRenderer::setLook(std::string& out, State& s, int look) const {
+    if (s.look == look)
+        return;
     setRendition(out, s, looks[static_cast<size_t>(look)]);
     s.look = look;
 }
 
 // The bytes setRendition sends to go from look `from` (-1: not known) to
-// look `to`.
-int TScreenRenderer::lookCost(int from, int to) const {
-    if (from == to)
-        return 0;
+// look `to`, when not known yet (see lookCost).
+int TScreenRenderer::newLookCost(int from, int to) const {
     size_t count = looks.size();
     if (sgrBytes.empty())
         sgrBytes.assign((count + 1) * count, 0);
     size_t index = (from < 0 ? count : static_cast<size_t>(from)) * count + static_cast<size_t>(to);
-    if (sgrBytes[index] == 0 || sgrBytes[index] == 255) {
-        State probe;
-        if (from >= 0)
-            probe.rendition = looks[static_cast<size_t>(from)];
-        std::string bytes;
-        setRendition(bytes, probe, looks[static_cast<size_t>(to)]);
-        // Kept when short, as they all are but for odd terminfo strings.
-        sgrBytes[index] = static_cast<unsigned char>(std::min<size_t>(bytes.size() + 1, 255));
-        return static_cast<int>(bytes.size());
-    }
-    return sgrBytes[index] - 1;
+    State probe;
+    if (from >= 0)
+        probe.rendition = looks[static_cast<size_t>(from)];
+    std::string bytes;
+    setRendition(bytes, probe, looks[static_cast<size_t>(to)]);
+    // Kept when short, as they all are but for odd terminfo strings.
+    sgrBytes[index] = static_cast<unsigned char>(std::min<size_t>(bytes.size() + 1, 255));
+    return static_cast<int>(bytes.size());
 }
 
 // The shortest relative move from (fromX, fromY) to (x, y): down or up,
@@ -680,14 +685,21 @@ void TScreenRenderer::writeRow(std::string& out, State& s, int y, const Next& ne
 // Writes next, out of the segments still to come, the one that costs least
 // to get to (cursor move and attribute change): a shadow's column or the hot
 // letters of a menu go in one pass each instead of switching colours on
-// every row. Only the next few in reading order are candidates.
-void TScreenRenderer::writeNearestFirst(std::string& out, State& s,
-                                        const std::vector<Segment>& segments) {
+// every row. Only the next few in reading order are candidates. Gives up,
+// returning false, as soon as what is sent plus the least the segments still
+// to come can take reaches `limit` bytes: it cannot come out shorter then.
+bool TScreenRenderer::writeNearestFirst(std::string& out, State& s,
+                                        const std::vector<Segment>& segments,
+                                        const std::vector<int>& floors, size_t limit) {
     const size_t window = 64;
     std::vector<const Segment*> waiting;
     waiting.reserve(segments.size());
     for (const Segment& segment : segments)
         waiting.push_back(&segment);
+    // The first segment written may need no move: one byte less.
+    long long still = -1;
+    for (int floor : floors)
+        still += floor;
     size_t first = 0; // waiting[0, first) are written (null)
     while (first < waiting.size()) {
         size_t best = first;
@@ -711,24 +723,33 @@ void TScreenRenderer::writeNearestFirst(std::string& out, State& s,
         }
         writeSegment(out, s, *waiting[best]);
         waiting[best] = nullptr;
+        still -= floors[best];
+        if (static_cast<long long>(out.size()) + still >= static_cast<long long>(limit))
+            return false;
         while (first < waiting.size() && !waiting[first])
             ++first;
     }
+    return true;
 }
 
-// No fewer bytes than writeNearestFirst sends for the segments: the cells
-// of each as writeSpan sends them; a move (or cells sent again) to each
-// segment that neither starts a row nor follows a changed cell, but for the
-// first; an attribute change (three bytes at least) for each rendition
-// among them but the one in effect.
-int TScreenRenderer::nearestFirstFloor(const std::vector<Segment>& segments) const {
+// No fewer bytes than writeNearestFirst sends for each segment: its cells
+// as writeSpan sends them, and a move (or cells sent again) to it where it
+// neither starts a row nor follows a changed cell. The segments' sum, plus
+// an attribute change (three bytes at least) for each rendition among them
+// but the one in effect, less one (the first move may not be needed), is no
+// more than writeNearestFirst sends for them all.
+int TScreenRenderer::nearestFirstFloor(const std::vector<Segment>& segments,
+                                       std::vector<int>& floors) const {
     int bytes = -1;
+    floors.assign(segments.size(), 0);
     std::vector<bool> seen(looks.size(), false);
-    for (const Segment& segment : segments) {
+    for (size_t i = 0; i < segments.size(); ++i) {
+        const Segment& segment = segments[i];
         const TScreenCell* row = &shown[static_cast<size_t>(segment.y) * width];
         const unsigned char* mark = &changed[static_cast<size_t>(segment.y) * width];
+        int own = 0;
         if (segment.from > 0 && !mark[segment.from - 1])
-            ++bytes;
+            ++own;
         int look = lookOf[row[segment.from].attr];
         if (!seen[static_cast<size_t>(look)] && look != state.look && caps.ansi)
             bytes += 3;
@@ -740,7 +761,7 @@ int TScreenRenderer::nearestFirstFloor(const std::vector<Segment>& segments) con
                 ++x;
                 continue;
             }
-            bytes += cellBytes(cell, x, segment.y);
+            own += cellBytes(cell, x, segment.y);
             int columns = x + 1 < width && row[x + 1].ch == 0 ? 2 : 1;
             x += columns;
             if (!repeatable(cell) || x >= width)
@@ -750,10 +771,12 @@ int TScreenRenderer::nearestFirstFloor(const std::vector<Segment>& segments) con
                 ++end;
             int count = end - x;
             if (count > 0 && csiBytes(count) < utf8Bytes(cell.ch) * count) {
-                bytes += csiBytes(count);
+                own += csiBytes(count);
                 x = end;
             }
         }
+        floors[i] = own;
+        bytes += own;
     }
     return bytes;
 }
@@ -819,6 +842,8 @@ void TScreenRenderer::writeCell(std::string& out, State& s, const TScreenCell& c
         out += "\x1b[?7l";
         utf8::append(out, cell.ch);
         out += "\x1b[?7h";
+    } else if (cell.ch < 0x80) {
+        out += static_cast<char>(cell.ch);
     } else {
         utf8::append(out, cell.ch);
     }
@@ -878,16 +903,19 @@ std::string TScreenRenderer::render(const std::vector<TScreenCell>& cells, int w
     // time.
     if (changedCells > 0) {
         std::vector<Segment> segments = changedSegments();
-        if (segments.size() > 2 && nearestFirstFloor(segments) < static_cast<int>(bytes.size())) {
+        std::vector<int> floors;
+        if (segments.size() > 2 &&
+            nearestFirstFloor(segments, floors) < static_cast<int>(bytes.size())) {
             for (const Segment& segment : segments)
                 std::fill(pending.begin() + static_cast<long>(segment.y) * width + segment.from,
                           pending.begin() + static_cast<long>(segment.y) * width + segment.to,
                           true);
             State nearest = state;
             std::string other;
-            writeNearestFirst(other, nearest, segments);
-            placeCursor(other, nearest, cursor, visible);
-            if (other.size() < bytes.size()) {
+            bool whole = writeNearestFirst(other, nearest, segments, floors, bytes.size());
+            if (whole)
+                placeCursor(other, nearest, cursor, visible);
+            if (whole && other.size() < bytes.size()) {
                 bytes.swap(other);
                 inOrder = nearest;
             }

@@ -126,7 +126,18 @@ private:
     Rendition renditionOf(uchar attr) const;
     void setRendition(std::string& out, State& s, const Rendition& want) const;
     void setLook(std::string& out, State& s, int look) const;
-    int lookCost(int from, int to) const;
+    // The bytes setRendition sends to go from look `from` (-1: not known) to
+    // look `to`: from the table, once worked out.
+    int lookCost(int from, int to) const {
+        if (from == to)
+            return 0;
+        size_t count = looks.size();
+        size_t index =
+            (from < 0 ? count : static_cast<size_t>(from)) * count + static_cast<size_t>(to);
+        unsigned char known = sgrBytes.empty() ? 0 : sgrBytes[index];
+        return known != 0 && known != 255 ? known - 1 : newLookCost(from, to);
+    }
+    int newLookCost(int from, int to) const;
     int cursorMove(const State& s, int x, int y, bool printing, std::string* out) const;
     int relativeMove(int fromX, int fromY, int x, int y, std::string* out) const;
     void moveTo(std::string& out, State& s, int x, int y, bool printing) const;
@@ -145,8 +156,9 @@ private:
         bool cell = false;
     };
     void writeRow(std::string& out, State& s, int y, const Next& next);
-    void writeNearestFirst(std::string& out, State& s, const std::vector<Segment>& segments);
-    int nearestFirstFloor(const std::vector<Segment>& segments) const;
+    bool writeNearestFirst(std::string& out, State& s, const std::vector<Segment>& segments,
+                           const std::vector<int>& floors, size_t limit);
+    int nearestFirstFloor(const std::vector<Segment>& segments, std::vector<int>& floors) const;
     void placeCursor(std::string& out, State& s, TPoint cursor, bool visible) const;
 };
 

@@ -1,6 +1,7 @@
 #include "tv/view.h"
 #include "tv/group.h"
 #include "tv/program.h"
+#include <algorithm>
 #include <climits>
 
 namespace {
@@ -183,21 +184,22 @@ void TView::writeLine(int x, int y, int w, int h, const TDrawBuffer& b) {
         return;
     TPoint g = makeGlobal(TPoint(0, 0));
     TRect screen(0, 0, TScreen::screenWidth, TScreen::screenHeight);
+    // The columns that fall on the screen, copied as they are.
+    int from = std::max(clip.a.x, -g.x), to = std::min(clip.b.x, screen.b.x - g.x);
+    if (from >= to)
+        return;
     for (int row = clip.a.y; row < clip.b.y; ++row) {
         int gy = g.y + row;
         if (gy < screen.a.y || gy >= screen.b.y)
             continue;
-        for (int col = clip.a.x; col < clip.b.x; ++col) {
-            int gx = g.x + col;
-            if (gx < 0 || gx >= screen.b.x)
-                continue;
-            TScreenCell cell = b.data()[col - x];
-            // A wide character cut off at the right edge becomes a blank.
-            if (cell.ch != 0 && utf8::charWidth(cell.ch) == 2 &&
-                (col + 1 >= clip.b.x || gx + 1 >= screen.b.x))
-                cell.ch = U' ';
-            TScreen::at(gx, gy) = cell;
-        }
+        TScreenCell* dest = &TScreen::at(g.x + from, gy);
+        const TScreenCell* source = b.data() + (from - x);
+        std::copy(source, source + (to - from), dest);
+        // A wide character cut off at the right edge becomes a blank: only
+        // the last column copied can be one.
+        TScreenCell& last = dest[to - from - 1];
+        if (last.ch >= 0x80 && utf8::charWidth(last.ch) == 2)
+            last.ch = U' ';
     }
 }
 

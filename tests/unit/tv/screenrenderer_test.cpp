@@ -697,8 +697,9 @@ TEST_F(Utf8Locale, AFirstFrameSetsEachColourOnce) {
             size_t end = bytes.find_first_not_of("0123456789;", at + 2);
             sgr += end != std::string::npos && bytes[end] == 'm';
         }
-        if (c.colourChanges > 0)
+        if (c.colourChanges > 0) {
             EXPECT_EQ(sgr, c.colourChanges) << colorModeName(c.colors);
+        }
         EXPECT_EQ(bytes.size(), c.bytes) << colorModeName(c.colors);
     }
 }

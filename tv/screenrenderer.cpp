@@ -342,6 +342,22 @@ int TScreenRenderer::relativeMove(int fromX, int fromY, int x, int y, std::strin
     return acrossBytes + verticalBytes;
 }
 
+// What cursorMove takes from (fromX, y) to (x, y), x > fromX: worked out
+// here without it, as the row search asks for it at every unchanged cell.
+int TScreenRenderer::forwardMove(int fromX, int x, int y) const {
+    if (!caps.ansi) {
+        State here;
+        here.x = fromX;
+        here.y = y;
+        return cursorMove(here, x, y, false, nullptr);
+    }
+    int relative = csiBytes(x - fromX);
+    if (caps.hpaVpa)
+        relative = std::min(relative, csiBytes(x + 1));
+    int absolute = 4 + digits(y + 1) + digits(x + 1);
+    return std::min(relative, absolute);
+}
+
 // The shortest sequence that takes the cursor from where it is to (x, y),
 // without writing anything: its length, and appended to out when given.
 // With `printing`, a character is written right after, so that after the
@@ -629,14 +645,9 @@ void TScreenRenderer::writeRow(std::string& out, State& s, int y, const Next& ne
                 continue;
             }
             write(x, step.look, step.cost, x, i);
-            if (!mark[x]) {
-                State here;
-                here.x = x;
-                here.y = y;
+            if (!mark[x])
                 relax(change, step.look,
-                      step.cost + shifted(cursorMove(here, change, y, false, nullptr)) + preferLess,
-                      x, i, opJump);
-            }
+                      step.cost + shifted(forwardMove(x, change, y)) + preferLess, x, i, opJump);
         }
     }
 

@@ -140,6 +140,7 @@ private:
     int newLookCost(int from, int to) const;
     int cursorMove(const State& s, int x, int y, bool printing, std::string* out) const;
     int relativeMove(int fromX, int fromY, int x, int y, std::string* out) const;
+    int forwardMove(int fromX, int x, int y) const;
     void moveTo(std::string& out, State& s, int x, int y, bool printing) const;
     void writeSpan(std::string& out, State& s, const std::vector<TScreenCell>& frame, int y,
                    int from, int to) const;

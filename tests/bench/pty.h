@@ -56,7 +56,8 @@ struct Launch {
     int cols = 80, rows = 25;
     ColourMode colours = colourModes[0];
     bool callgrind = false;
-    int quietMs = 150; // output stops this long: the update is complete
+    int quietMs = 150;             // output stops this long: the update is complete
+    std::vector<std::string> args; // after the program's name
 };
 
 class PtyProcess {
@@ -100,14 +101,20 @@ public:
             setOrUnset("VELUM_PALETTE", how.colours.velumPalette);
             if (chdir(cwd.c_str()) != 0)
                 _exit(126);
-            const char* program = how.program.c_str();
-            if (how.callgrind) {
-                std::string out = "--callgrind-out-file=" + callgrindOut;
-                execlp("valgrind", "valgrind", "--tool=callgrind", "--log-file=/dev/null",
-                       out.c_str(), program, static_cast<char*>(nullptr));
-            } else {
-                execl(program, program, static_cast<char*>(nullptr));
-            }
+            std::vector<std::string> words;
+            if (how.callgrind)
+                words = {"valgrind", "--tool=callgrind", "--log-file=/dev/null",
+                         "--callgrind-out-file=" + callgrindOut};
+            words.push_back(how.program);
+            words.insert(words.end(), how.args.begin(), how.args.end());
+            std::vector<char*> argv;
+            for (std::string& word : words)
+                argv.push_back(word.data());
+            argv.push_back(nullptr);
+            if (how.callgrind)
+                execvp(argv[0], argv.data());
+            else
+                execv(argv[0], argv.data());
             _exit(127);
         }
     }

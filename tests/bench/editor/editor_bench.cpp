@@ -6,7 +6,7 @@
 //
 //   bench_editor [--file TEXT] [--size WxH]... [--runs N] [--pages N]
 //                [--colours default|truecolor|terminal] [--callgrind]
-//                [VELUM [VELUM]]
+//                [--tvedit TVEDIT] [VELUM [VELUM]]
 //
 // The key figures come once for each colour mode. TEXT (or the
 // environment's VELUM_BENCH_FILE) is the text opened with F3 for the page
@@ -15,6 +15,10 @@
 // 200x60. With two binaries the figures of the second are given as a ratio
 // to the first's as well. --callgrind runs velum under valgrind
 // --tool=callgrind and counts instructions in place of user+sys.
+// --tvedit names the classic editor's example program (tvedit), which is
+// measured in the same way beside Velum: the same text (given on its command
+// line, where Velum opens it with F3), the same keys, the same terminal; its
+// session without the page moves opens the text and quits as well.
 //
 // With BENCH_DUMP=file, the terminal output is appended to that file, each
 // update followed by a line "@@@", to see what a key costs.
@@ -194,6 +198,7 @@ void inTerminal(const std::string& program, const std::string& dir, const bench:
 
 struct Options {
     std::vector<std::string> programs;
+    std::string tvedit; // the classic editor's example, measured beside
     std::string file;
     std::vector<std::pair<int, int>> sizes;
     int runs = 9, pages = 20;
@@ -209,15 +214,23 @@ struct Session {
 
 enum class Moves { none, pages, others };
 
-Session runSession(const Launch& how, const std::string& dir, Moves moves, int pages) {
+// tvedit opens the text itself (given as its argument) and shows no about
+// box; everything after is the same keys.
+Session runSession(const Launch& how, const std::string& dir, Moves moves, int pages,
+                   bool tvedit = false) {
     Session s;
-    PtyProcess p(how, dir);
+    Launch launch = how;
+    if (tvedit)
+        launch.args = {"text.txt"};
+    PtyProcess p(launch, dir);
     p.firstFrame();
-    p.exchange("\x1b"); // the about box
-    p.exchange("\x1bOR");
-    p.exchange("text.txt");
-    // The Open button is drawn pressed for a moment before it acts.
-    p.exchange("\r", how.callgrind ? 3000 : 500);
+    if (!tvedit) {
+        p.exchange("\x1b"); // the about box
+        p.exchange("\x1bOR");
+        p.exchange("text.txt");
+        // The Open button is drawn pressed for a moment before it acts.
+        p.exchange("\r", how.callgrind ? 3000 : 500);
+    }
     if (moves == Moves::pages) {
         for (int i = 0; i < pages; ++i)
             s.down.push_back(p.exchange("\x1b[6~").bytes);
@@ -264,16 +277,21 @@ void pageMoves(const Options& o, const std::string& dir) {
     std::filesystem::copy_file(o.file, dir + "/text.txt",
                                std::filesystem::copy_options::overwrite_existing);
     writeSettings(dir);
-    size_t count = o.programs.size();
+    std::vector<std::string> programs = o.programs;
+    if (!o.tvedit.empty())
+        programs.push_back(o.tvedit);
+    size_t count = programs.size();
+    auto isTvedit = [&](size_t b) { return !o.tvedit.empty() && b == count - 1; };
     for (auto [cols, rows] : o.sizes) {
         std::printf("page moves in %s (%ju bytes), pseudo-terminal %dx%d, TERM=xterm-256color, "
-                    "%s, %d PgDn then %d PgUp per run, %d runs%s:\n",
+                    "%s, %d PgDn then %d PgUp per run, %d runs%s; per page move: (the run's "
+                    "session minus one that only opens the text and quits) / %d:\n",
                     o.file.c_str(), std::uintmax_t(std::filesystem::file_size(o.file)), cols, rows,
                     o.colours.name, o.pages, o.pages, o.runs,
-                    o.callgrind ? ", under callgrind" : "");
+                    o.callgrind ? ", under callgrind" : "", 2 * o.pages);
         std::vector<Launch> launches(count);
         for (size_t b = 0; b < count; ++b) {
-            launches[b].program = o.programs[b];
+            launches[b].program = programs[b];
             launches[b].cols = cols;
             launches[b].rows = rows;
             launches[b].colours = o.colours;
@@ -286,8 +304,8 @@ void pageMoves(const Options& o, const std::string& dir) {
         for (int run = 0; run < o.runs; ++run) {
             for (size_t k = 0; k < count; ++k) {
                 size_t b = run % 2 ? count - 1 - k : k; // A B, then B A
-                Session with = runSession(launches[b], dir, Moves::pages, o.pages);
-                Session without = runSession(launches[b], dir, Moves::none, o.pages);
+                Session with = runSession(launches[b], dir, Moves::pages, o.pages, isTvedit(b));
+                Session without = runSession(launches[b], dir, Moves::none, o.pages, isTvedit(b));
                 double cost = o.callgrind ? double(with.end.ir - without.end.ir)
                                           : with.end.cpuMs - without.end.cpuMs;
                 perPage[b].push_back(cost / (2.0 * o.pages));
@@ -296,21 +314,25 @@ void pageMoves(const Options& o, const std::string& dir) {
             }
         }
         for (size_t b = 0; b < count; ++b)
-            others[b] = runSession(launches[b], dir, Moves::others, o.pages);
+            if (!isTvedit(b)) // its zoom and window corner are not Velum's
+                others[b] = runSession(launches[b], dir, Moves::others, o.pages);
         for (size_t b = 0; b < count; ++b) {
             const Session& s = bytes[b];
-            std::printf("  %c %s\n", char('A' + b), o.programs[b].c_str());
+            std::printf("  %c %s%s\n", char('A' + b), programs[b].c_str(),
+                        isTvedit(b) ? " (tvedit, the text on its command line)" : "");
             std::printf("    %-40s %8.0f median %8.1f mean\n", "bytes per PgDn", median(s.down),
                         mean(s.down));
             std::printf("    %-40s %8.0f median %8.1f mean\n", "bytes per PgUp", median(s.up),
                         mean(s.up));
-            std::printf("    %-40s %8zu / %zu\n", "bytes of Ctrl-End / Ctrl-Home",
-                        others[b].ctrlEnd, others[b].ctrlHome);
-            std::printf("    %-40s %8zu / %zu\n", "bytes of zoom / unzoom (Alt-Z)", others[b].zoom,
-                        others[b].unzoom);
+            if (!isTvedit(b)) {
+                std::printf("    %-40s %8zu / %zu\n", "bytes of Ctrl-End / Ctrl-Home",
+                            others[b].ctrlEnd, others[b].ctrlHome);
+                std::printf("    %-40s %8zu / %zu\n", "bytes of zoom / unzoom (Alt-Z)",
+                            others[b].zoom, others[b].unzoom);
+            }
             if (o.callgrind)
-                std::printf("    %-40s %8.0f instructions (median of %d)\n",
-                            "per page move (callgrind)", median(perPage[b]), o.runs);
+                std::printf("    %-40s %8.0f (median of %d)\n",
+                            "instructions per page move (callgrind)", median(perPage[b]), o.runs);
             else
                 std::printf("    %-40s %8.3f ms (median of %d; runs %.3f to %.3f)\n",
                             "user+sys per page move", median(perPage[b]), o.runs,
@@ -334,7 +356,7 @@ void usage() {
     std::fprintf(stderr,
                  "usage: bench_editor [--file TEXT] [--size WxH]... [--runs N] [--pages N]\n"
                  "                    [--colours default|truecolor|terminal] [--callgrind]\n"
-                 "                    [VELUM [VELUM]]\n");
+                 "                    [--tvedit TVEDIT] [VELUM [VELUM]]\n");
     std::exit(2);
 }
 
@@ -374,6 +396,8 @@ int main(int argc, char** argv) {
                 usage();
         } else if (arg == "--callgrind") {
             o.callgrind = true;
+        } else if (arg == "--tvedit") {
+            o.tvedit = std::filesystem::absolute(value()).string();
         } else if (arg.size() > 1 && arg[0] == '-') {
             usage();
         } else {

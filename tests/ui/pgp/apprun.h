@@ -68,6 +68,14 @@ protected:
     }
 
     void command(ushort cmd) { hb->post(TEvent::command(cmd)); }
+    // Types the fields of the open dialog, Tab between them.
+    void fill(const std::vector<std::string>& fields) {
+        for (size_t i = 0; i < fields.size(); ++i) {
+            if (i > 0)
+                hb->key(kbTab);
+            hb->type(fields[i]);
+        }
+    }
     void check(std::function<void()> step) { hb->check(std::move(step)); }
 
     // Quits and runs the whole script.

@@ -220,11 +220,7 @@ TEST_P(MissingField, ShowsItsMessageAndRunsNothing) {
     if (c.noDefaultUserId)
         writeSettings("");
     command(c.cmd);
-    for (size_t i = 0; i < c.typing.size(); ++i) {
-        if (i > 0)
-            hb->key(kbTab);
-        hb->type(c.typing[i]);
-    }
+    fill(c.typing);
     hb->key(kbEnter);
     check([&] { EXPECT_TRUE(onScreen(c.message)) << c.message; });
     hb->key(kbEnter);

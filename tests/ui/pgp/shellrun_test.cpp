@@ -171,11 +171,7 @@ TEST_F(BlankNames, QuotedBlankAndPlainWordsGoAsTyped) {
     };
     for (const Row& row : rows) {
         command(row.dialog);
-        for (size_t i = 0; i < row.fields.size(); ++i) {
-            if (i > 0)
-                hb->key(kbTab);
-            hb->type(row.fields[i]);
-        }
+        fill(row.fields);
         hb->key(kbEnter);
     }
     runApp();

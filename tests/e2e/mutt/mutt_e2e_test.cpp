@@ -83,7 +83,7 @@ struct Outgoing {
     std::string signAs; // pgp_sign_as; empty: the default key
     std::string passphrase;
     bool checkKey = false; // "c" in the key menu before the key is chosen
-    std::string attachKey; // a key id to attach with Esc-k
+    std::string attachKey{}; // a key id to attach with Esc-k
 };
 
 class MuttTest : public ::testing::Test {
@@ -424,14 +424,16 @@ TEST_F(MuttTest, MailSignedAndEncryptedForNewerAndPgp2KeysIsReadOnTheOtherSide) 
         SCOPED_TRACE(c.mail.subject);
         sent.push_back(send(c.mail));
         const std::string& m = sent.back();
-        if (c.mail.inlinePgp)
+        if (c.mail.inlinePgp) {
             EXPECT_NE(m.find("-----BEGIN PGP MESSAGE-----"), std::string::npos) << m;
-        else if (c.mail.security == 's')
+        } else if (c.mail.security == 's') {
             EXPECT_NE(m.find("multipart/signed"), std::string::npos) << m;
-        else
+        } else {
             EXPECT_NE(m.find("multipart/encrypted"), std::string::npos) << m;
-        if (c.mail.security != 's')
+        }
+        if (c.mail.security != 's') {
             EXPECT_EQ(m.find(c.seen.marker), std::string::npos) << "sent in the clear: " << m;
+        }
     }
     ASSERT_EQ(sent.size(), cases.size());
 
@@ -450,10 +452,11 @@ TEST_F(MuttTest, MailSignedAndEncryptedForNewerAndPgp2KeysIsReadOnTheOtherSide) 
         }
         ASSERT_EQ(shown, 1) << t.dump();
         const std::string pane = t.capture();
-        if (!e.signer.empty())
+        if (!e.signer.empty()) {
             EXPECT_NE(pane.find("Good signature from user \"" + e.signer + "\"."),
                       std::string::npos)
                 << pane;
+        }
         if (i + 1 < cases.size())
             t.sendText("j");
     }

@@ -82,7 +82,7 @@ struct Outgoing {
     bool inlinePgp = false;
     std::string signAs; // pgp_sign_as; empty: the default key
     std::string passphrase;
-    bool checkKey = false; // "c" in the key menu before the key is chosen
+    bool checkKey = false;   // "c" in the key menu before the key is chosen
     std::string attachKey{}; // a key id to attach with Esc-k
 };
 

@@ -31,8 +31,9 @@ VELUM_RUNTIME_PACKAGES=(libncursesw6 ncurses-base ncurses-bin gnupg gnupg1)
 VELUM_BUILD_PACKAGES=(cmake make g++ pkg-config libncurses-dev zlib1g-dev libbz2-dev)
 VELUM_TEST_PACKAGES=(libgtest-dev libgmock-dev tmux clang libclang-rt-14-dev procps libgcrypt20-dev
     # Velum in real terminal emulators on a private X server (tests/e2e/terminals):
-    # xterm's default font and st's and rxvt-unicode's come from the two font packages.
-    xvfb xterm rxvt-unicode stterm xdotool imagemagick xfonts-base fonts-dejavu-core
+    # xterm's default font and st's and rxvt-unicode's come from the two font packages;
+    # setxkbmap (x11-xkb-utils) gives the keyboard a layout with a key for a typed "ë".
+    xvfb xterm rxvt-unicode stterm xdotool imagemagick xfonts-base fonts-dejavu-core x11-xkb-utils
     # a mail program calling the engine (tests/e2e/mutt)
     mutt)
 

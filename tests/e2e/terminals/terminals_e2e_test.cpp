@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <iostream>
 #include <iterator>
 #include <map>
 #include <memory>
@@ -129,6 +130,7 @@ protected:
     // environment beside the stand-in's log.
     Words command = {VELUM_BINARY};
     std::map<std::string, std::string> env;
+    std::string layout; // the keyboard's, when not the server's own
     std::unique_ptr<XDisplay> x;
     std::unique_ptr<XTerminal> term;
 
@@ -139,6 +141,8 @@ protected:
             GTEST_SKIP() << "Xvfb, xdotool or ImageMagick's import is not installed";
         if (!XTerminal::installed(kind()))
             GTEST_SKIP() << kind().program << " is not installed";
+        if (!layout.empty() && !XDisplay::canSetLayout())
+            GTEST_SKIP() << "setxkbmap is not installed";
         char pattern[] = "/tmp/velum-e2e-x-XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
         dir = pattern;
@@ -148,25 +152,34 @@ protected:
                                                               << dir << "\r\n"
                                                               << "alice\r\n";
         x = std::make_unique<XDisplay>();
+        if (!layout.empty())
+            x->setLayout(layout);
         env["VELUM_STANDIN_LOG"] = log;
         term = std::make_unique<XTerminal>(*x, kind(), command, dir, env);
     }
+    // The terminal and the X server end with the test, failed or not; so
+    // does the directory, unless VELUM_E2E_KEEP asks to keep a failed
+    // test's screenshot and record.
     void TearDown() override {
-        if (HasFailure() && term && !term->hasEnded())
+        const bool keep = HasFailure() && std::getenv("VELUM_E2E_KEEP");
+        if (HasFailure() && !dir.empty())
+            std::cerr << "the stand-in's record:\n" << readFile(log) << "\n";
+        if (keep && term && !term->hasEnded())
             std::cerr << "the terminal at the failure: " << term->keepShot(dir + "/failure.ppm")
                       << "\n";
         term.reset();
         x.reset();
-        if (!dir.empty() && !HasFailure()) {
+        if (!dir.empty() && !keep) {
             std::string removal = "rm -rf '" + dir + "'";
             int ignored = std::system(removal.c_str());
             (void)ignored;
         }
     }
 
-    // The About box, then the desktop.
+    // The About box, then the desktop. The box is awaited by its gray: the
+    // terminal's own blank screen, before Velum draws, is uniform too.
     void toDesktop() {
-        ASSERT_TRUE(term->waitForCell(openX, openY, XTerminal::uniform()));
+        ASSERT_TRUE(term->waitForCell(openX, openY, XTerminal::uniform(GetParam().dialogGray)));
         term->keys({"Escape"});
         ASSERT_TRUE(term->waitForCell(openX, openY, XTerminal::notUniform()));
     }
@@ -182,6 +195,13 @@ protected:
         // Alt and that key).
         term->keys({"Right"});
         ASSERT_TRUE(term->waitForCell(openX, openY, XTerminal::notUniform()));
+    }
+
+    // Esc closes the Encrypt dialog; the next key waits for that, as a lone
+    // Esc followed quickly by another key is read as Alt and that key.
+    void closeDialog() {
+        term->keys({"Escape"});
+        ASSERT_TRUE(term->waitForCell(dialogX, dialogY, XTerminal::notUniform()));
     }
 
     void quit() {
@@ -295,7 +315,7 @@ TEST_P(InTerminal, AResizeRedrawsAtTheNewSize) {
     ASSERT_TRUE(term->waitForCell(95, 12, XTerminal::notUniform()));
     term->keys({"F7"});
     ASSERT_TRUE(term->waitForCell(dialogX, dialogY, XTerminal::uniform()));
-    term->keys({"Escape"});
+    ASSERT_NO_FATAL_FAILURE(closeDialog());
     ASSERT_NO_FATAL_FAILURE(quit());
 }
 
@@ -309,9 +329,9 @@ TEST_P(InTerminal, DialogsAreVgaGrayWithBoxDrawingFrames) {
     EXPECT_EQ(gray->hex(), GetParam().dialogGray.hex()) << GetParam().why;
     EXPECT_TRUE(drawsDoubleLine(*term, s, frameTopX, frameTopY, true, white, *gray));
     EXPECT_TRUE(drawsDoubleLine(*term, s, frameLeftX, frameLeftY, false, white, *gray));
-    if (HasFailure())
+    if (HasFailure() && std::getenv("VELUM_E2E_KEEP"))
         std::cerr << "the dialog: " << term->keepShot(dir + "/dialog.ppm") << "\n";
-    term->keys({"Escape"});
+    ASSERT_NO_FATAL_FAILURE(closeDialog());
     ASSERT_NO_FATAL_FAILURE(quit());
 }
 
@@ -333,6 +353,8 @@ protected:
         command = {"/bin/sh", "-c",
                    std::string(VELUM_BINARY) + "; stty raw -echo; head -c 2 > after.bin"};
         env["VELUM_STANDIN_READ"] = "1";
+        // A layout with a key for "ë" (Albanian: where US has ';').
+        layout = "al";
     }
 };
 

@@ -13,6 +13,7 @@
 #include <poll.h>
 #include <sstream>
 #include <stdexcept>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -38,17 +39,27 @@ std::vector<char*> argvOf(std::vector<std::string>& words) {
     return argv;
 }
 
+// In a child after fork: it gets the signal when the test process ends,
+// however that ends (a crash, ctest's timeout), so that no X server or
+// terminal outlives its test. False when the parent has already gone.
+bool endsWithParent(pid_t parent, int signal) {
+    return prctl(PR_SET_PDEATHSIG, signal) == 0 && getppid() == parent;
+}
+
 // Runs a program to its end with DISPLAY set; its standard output, or
 // nullopt when it failed or took longer than a wait may (import, for one,
 // waits for a click when it cannot find its window).
 std::optional<std::string> run(const std::string& display, std::vector<std::string> words) {
-    const auto deadline = Clock::now() + std::chrono::milliseconds(xTimeoutMs);
+    const auto deadline = Clock::now() + std::chrono::milliseconds(xHelperTimeoutMs);
     int out[2];
     if (pipe2(out, O_CLOEXEC) != 0)
         return std::nullopt;
     std::vector<char*> argv = argvOf(words);
+    const pid_t parent = getpid();
     pid_t child = fork();
     if (child == 0) {
+        if (!endsWithParent(parent, SIGKILL))
+            _exit(127);
         dup2(out[1], STDOUT_FILENO);
         int null = open("/dev/null", O_WRONLY);
         dup2(null, STDERR_FILENO);
@@ -136,8 +147,14 @@ XDisplay::XDisplay() {
     int ready[2];
     if (pipe2(ready, O_CLOEXEC) != 0)
         throw std::runtime_error("pipe failed");
+    const pid_t parent = getpid();
     pid = fork();
     if (pid == 0) {
+        if (!endsWithParent(parent, SIGTERM))
+            _exit(127);
+        // No autorepeat (-r): on a loaded machine xdotool's release of a
+        // key can come later than the repeat delay, and the key would be
+        // pressed again (F1 twice opens two help windows).
         // Xvfb writes the display's number to this descriptor once it
         // takes clients, having chosen a free one.
         int fd = dup(ready[1]);
@@ -145,8 +162,9 @@ XDisplay::XDisplay() {
         dup2(null, STDOUT_FILENO);
         dup2(null, STDERR_FILENO);
         std::string displayFd = std::to_string(fd);
-        std::vector<std::string> words = {"Xvfb",         "-displayfd", displayFd, "-screen", "0",
-                                          "1280x1024x24", "-nolisten",  "tcp",     "-noreset"};
+        std::vector<std::string> words = {
+            "Xvfb",         "-displayfd", displayFd, "-screen",  "0",
+            "1280x1024x24", "-nolisten",  "tcp",     "-noreset", "-r"};
         std::vector<char*> argv = argvOf(words);
         execvp(argv[0], argv.data());
         _exit(127);
@@ -171,6 +189,15 @@ XDisplay::XDisplay() {
         throw std::runtime_error("Xvfb did not start");
     }
     display = ":" + number.substr(0, number.find('\n'));
+}
+
+bool XDisplay::canSetLayout() {
+    return onPath("setxkbmap");
+}
+
+void XDisplay::setLayout(const std::string& layout) const {
+    if (!run(display, {"setxkbmap", "-layout", layout}))
+        throw std::runtime_error("setxkbmap -layout " + layout + " failed");
 }
 
 XDisplay::~XDisplay() {
@@ -251,8 +278,11 @@ XTerminal::XTerminal(const XDisplay& x, const Kind& kind, const std::vector<std:
 
     std::vector<char*> argv = argvOf(words);
     std::vector<char*> envp = argvOf(envWords);
+    const pid_t parent = getpid();
     pid = fork();
     if (pid == 0) {
+        if (!endsWithParent(parent, SIGTERM))
+            _exit(127);
         int null = open("/dev/null", O_RDWR);
         dup2(null, STDIN_FILENO);
         dup2(null, STDOUT_FILENO);

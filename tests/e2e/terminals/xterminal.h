@@ -35,7 +35,11 @@
 // to skip rather than fail; one that is there but does not start throws
 // std::runtime_error.
 
-constexpr int xTimeoutMs = 20000;
+// A wait only bounds a hang: generous, for a sanitized build on a loaded
+// machine. A helper program (xdotool, import) that takes longer than its
+// own bound is taken as failed.
+constexpr int xTimeoutMs = 60000;
+constexpr int xHelperTimeoutMs = 20000;
 
 struct Rgb {
     int r = 0, g = 0, b = 0;
@@ -68,6 +72,12 @@ public:
     XDisplay(const XDisplay&) = delete;
     XDisplay& operator=(const XDisplay&) = delete;
     const std::string& name() const { return display; }
+    static bool canSetLayout(); // setxkbmap is installed
+    // Sets the keyboard's layout (an XKB name: "us", "al"), for keys a test
+    // types: xdotool types a character that no key has by mapping a spare
+    // key to it for a moment, and a terminal slower than that moment finds
+    // the key without it.
+    void setLayout(const std::string& layout) const;
 
 private:
     pid_t pid = -1;

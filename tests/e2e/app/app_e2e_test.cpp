@@ -304,10 +304,7 @@ TEST_F(VelumE2E, AResizeRedrawsAtTheNewSize) {
     startToDesktop();
     tmux->resize(100, 30);
     ASSERT_TRUE(tmux->waitFor("Alt-X Exit"));
-    auto statusOnRow = [&](int y) { return tmux->row(y).find("Alt-X Exit") != std::string::npos; };
-    for (int i = 0; i < 50 && !statusOnRow(29); ++i)
-        tmux->waitForQuiet(40, 100);
-    EXPECT_TRUE(statusOnRow(29)) << tmux->dump();
+    EXPECT_TRUE(tmux->waitForTextOnRow(29, "Alt-X Exit"));
     std::string desktopRow;
     for (int i = 0; i < 100; ++i)
         desktopRow += "░";
@@ -315,9 +312,7 @@ TEST_F(VelumE2E, AResizeRedrawsAtTheNewSize) {
 
     // Smaller than the design size: clipped, and still working.
     tmux->resize(60, 20);
-    for (int i = 0; i < 50 && !statusOnRow(19); ++i)
-        tmux->waitForQuiet(40, 100);
-    EXPECT_TRUE(statusOnRow(19)) << tmux->dump();
+    EXPECT_TRUE(tmux->waitForTextOnRow(19, "Alt-X Exit"));
     tmux->sendKeys({"M-h"});
     tmux->sendText("a");
     EXPECT_TRUE(tmux->waitFor("Velum V1.0"));

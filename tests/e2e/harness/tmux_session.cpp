@@ -328,6 +328,15 @@ template <typename Done> bool pollUntil(int timeoutMs, Done done) {
            << "no row \"" << text << "\" within " << timeoutMs << " ms" << dump();
 }
 
+::testing::AssertionResult TmuxSession::waitForTextOnRow(int y, const std::string& text,
+                                                         int timeoutMs) const {
+    auto shown = [&] { return row(y).find(text) != std::string::npos; };
+    if (pollUntil(timeoutMs, shown))
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure()
+           << "\"" << text << "\" not on row " << y << " within " << timeoutMs << " ms" << dump();
+}
+
 ::testing::AssertionResult TmuxSession::waitForPrompt(int timeoutMs) const {
     std::string wanted = rightTrimmed(prompt());
     auto shown = [&] {

@@ -48,8 +48,9 @@
 
 // How long a wait may take before it fails. Waits end as soon as their
 // state shows, so this only bounds a hang; it is generous because CI
-// machines run many of these sessions at once on few cores.
-constexpr int defaultTimeoutMs = 20000;
+// machines run many of these sessions at once on few cores, in a
+// sanitized build too.
+constexpr int defaultTimeoutMs = 60000;
 
 class TmuxSession {
 public:
@@ -112,6 +113,10 @@ public:
     // Waits until some row is exactly the text (trailing blanks ignored).
     ::testing::AssertionResult waitForRow(const std::string& text,
                                           int timeoutMs = defaultTimeoutMs) const;
+    // Waits until row y (0-based) holds the text, as a view drawn anew at
+    // a new size does.
+    ::testing::AssertionResult waitForTextOnRow(int y, const std::string& text,
+                                                int timeoutMs = defaultTimeoutMs) const;
     // Waits until the last row that is not empty is the shell's prompt (of
     // shellCommand()), with nothing typed after it.
     ::testing::AssertionResult waitForPrompt(int timeoutMs = defaultTimeoutMs) const;

@@ -52,12 +52,7 @@ protected:
     // The desktop laid out for 100x30: the status line on the last row, the
     // desktop's pattern across the whole width.
     static void expectDesktopAt100x30(TmuxSession& tmux) {
-        auto statusOnRow = [&](int y) {
-            return tmux.row(y).find("Alt-X Exit") != std::string::npos;
-        };
-        for (int i = 0; i < 50 && !statusOnRow(29); ++i)
-            tmux.waitForQuiet(40, 100);
-        EXPECT_TRUE(statusOnRow(29)) << tmux.dump();
+        EXPECT_TRUE(tmux.waitForTextOnRow(29, "Alt-X Exit"));
         std::string desktopRow;
         for (int i = 0; i < 100; ++i)
             desktopRow += "░";

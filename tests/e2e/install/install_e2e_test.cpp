@@ -545,6 +545,52 @@ TEST_F(Installed, VelumHomeRefusesAConfigTxtOfAnotherUser) {
 
 // A home in a sticky folder open to all (as /tmp) is the user's own: only
 // he may rename or remove it there.
+// A user whose umask is 002 (a group of one's own, as Debian's user groups
+// go) installs Velum and lets velum-home make the home: nothing either
+// made is refused, and the first run of the engine from Velum goes ahead.
+TEST_F(Installed, AUserWithUmask002InstallsAndStartsWithoutARefusal) {
+    const fs::path ownPrefix = root / "own-prefix";
+    Outcome install = runShell("umask 002 && " + quoted(CMAKE_PROGRAM) + " --install " +
+                               quoted(BUILD_DIR) + " --prefix " + quoted(ownPrefix.string()));
+    ASSERT_EQ(install.status, 0) << install.output;
+    for (const char* dir : {"", "bin", "libexec", "libexec/velum", "share", "share/velum"})
+        EXPECT_EQ(fs::status(ownPrefix / dir).permissions() & fs::perms::group_write,
+                  fs::perms::none)
+            << (ownPrefix / dir);
+
+    const fs::path home = user / "letters" / "velum";
+    TmuxSession::Options o;
+    o.cwd = root.string();
+    o.env["HOME"] = user.string();
+    o.env["PGPPATH"] = pgpHome.string();
+    TmuxSession t({"/bin/sh", "-c",
+                   "umask 002 && exec " + quoted((ownPrefix / "bin/velum-home").string()) + " " +
+                       quoted(home.string())},
+                  o);
+    ASSERT_NO_FATAL_FAILURE(toDesktop(t));
+    for (const fs::path& made : {user / "letters", home})
+        EXPECT_EQ(fs::status(made).permissions() & fs::perms::group_write, fs::perms::none)
+            << made;
+
+    // Keys, Generate: the engine is run, not refused.
+    t.sendKeys({"M-g"});
+    ASSERT_TRUE(t.waitFor("Velum's PGP engine 1.0", 30000)) << t.dump();
+    EXPECT_EQ(t.capture().find("PGP was not run"), std::string::npos) << t.dump();
+}
+
+// A home only the user's own rights make unsafe: velum-home says how to
+// make it safe.
+TEST_F(Installed, VelumHomeSaysHowToCloseAHomeItsGroupCanWrite) {
+    const fs::path home = user / "velum";
+    fs::create_directories(home);
+    fs::permissions(home, fs::perms::group_write, fs::perm_options::add);
+    ASSERT_NO_FATAL_FAILURE(
+        expectRefused(home, {home.string() + " is writable by its group",
+                             "chmod go-w " + home.string()}));
+    ASSERT_EQ(runShell("chmod go-w " + quoted(home.string())).status, 0);
+    ASSERT_NO_FATAL_FAILURE(prepare(home));
+}
+
 TEST_F(Installed, VelumHomeTakesAHomeOfTheUsersInAStickyFolder) {
     fs::path shared = root / "shared";
     fs::create_directories(shared);

@@ -569,8 +569,7 @@ TEST_F(Installed, AUserWithUmask002InstallsAndStartsWithoutARefusal) {
                   o);
     ASSERT_NO_FATAL_FAILURE(toDesktop(t));
     for (const fs::path& made : {user / "letters", home})
-        EXPECT_EQ(fs::status(made).permissions() & fs::perms::group_write, fs::perms::none)
-            << made;
+        EXPECT_EQ(fs::status(made).permissions() & fs::perms::group_write, fs::perms::none) << made;
 
     // Keys, Generate: the engine is run, not refused.
     t.sendKeys({"M-g"});
@@ -584,9 +583,8 @@ TEST_F(Installed, VelumHomeSaysHowToCloseAHomeItsGroupCanWrite) {
     const fs::path home = user / "velum";
     fs::create_directories(home);
     fs::permissions(home, fs::perms::group_write, fs::perm_options::add);
-    ASSERT_NO_FATAL_FAILURE(
-        expectRefused(home, {home.string() + " is writable by its group",
-                             "chmod go-w " + home.string()}));
+    ASSERT_NO_FATAL_FAILURE(expectRefused(
+        home, {home.string() + " is writable by its group", "chmod go-w " + home.string()}));
     ASSERT_EQ(runShell("chmod go-w " + quoted(home.string())).status, 0);
     ASSERT_NO_FATAL_FAILURE(prepare(home));
 }

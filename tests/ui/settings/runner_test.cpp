@@ -1,5 +1,6 @@
 #include "pgp/myspawn.h"
 #include "pgp/spawnmessage.h"
+#include "platform/programtrust.h"
 #include "settings/passphrase.h"
 
 #include "tests/ui/settings/appfixture.h"
@@ -26,6 +27,36 @@ TEST(SpawnFailureMessage, ByErrno) {
     };
     for (const auto& row : table)
         EXPECT_STREQ(spawnFailureMessage(row.error), row.message) << row.error;
+}
+
+// The box names the path and the reason, and says the way out: a folder
+// that is the user's own but open to others is closed with chmod; anything
+// another user owns is left, and another PGP program named instead.
+TEST(UntrustedProgramMessage, SaysWhyAndWhatToDo) {
+    struct {
+        const char* path;
+        const char* reason;
+        const char* wayOut;
+    } cases[] = {
+        {"/home/ann/bin", "is writable by others", "chmod go-w /home/ann/bin"},
+        {"/home/ann/bin/pgp", "is writable by its group", "chmod go-w /home/ann/bin/pgp"},
+        {"/srv/tools", "is owned by another user (uid 4242)", "Options, Shell Parameters"},
+        {"/tmp/pgp", "is not yours and stands in a directory others can write",
+         "Options, Shell Parameters"},
+    };
+    for (const auto& c : cases) {
+        ProgramTrust trust;
+        trust.verdict = ProgramTrust::Controlled;
+        trust.path = c.path;
+        trust.reason = c.reason;
+        const std::string message = untrustedProgramMessage(trust);
+        EXPECT_EQ(message.rfind(std::string("PGP was not run: ") + c.path + " " + c.reason +
+                                    ", so another user could choose what runs as PGP.",
+                                0),
+                  0u)
+            << message;
+        EXPECT_NE(message.find(c.wayOut), std::string::npos) << message;
+    }
 }
 
 TEST(AppendRunOptions, BatchBeforeForceThenTheEndMark) {

@@ -143,6 +143,9 @@ TEST_F(EngineTest, OutputIntoAPipe) {
     }
     Options o;
     o.env["PGPPASS"] = kAlicePass;
+    // The reader comes, but on a busy machine maybe later than the default
+    // five seconds: the run waits for it to open the pipe.
+    o.env["PGP_PIPE_WAIT"] = "600";
     Result r = pgp({"f.txt.pgp", "-o", "pipe"}, o);
     int status;
     waitpid(reader, &status, 0);

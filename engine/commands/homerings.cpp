@@ -1,7 +1,13 @@
 #include "engine/commands/homerings.h"
 
 #include "engine/io/files.h"
+#include "engine/io/naming.h"
 #include "engine/packets/ringfile.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 namespace pgpengine {
 namespace {
@@ -13,11 +19,37 @@ std::string contentOf(const std::string& path) {
     return readFile(path).value_or("");
 }
 
+// Held while the rings are read, merged and renamed into place: two runs at
+// once would otherwise each rename a ring read before the other's rename,
+// and the key the other added would be lost. The lock is on the directory
+// that holds pubring.pgp (where the new rings are renamed in), so that no
+// file is left behind for it; gpg's own locks are files of their own.
+class RingsLock {
+public:
+    explicit RingsLock(const std::string& ring)
+        : fd_(::open(dirName(ring).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
+        // Without the lock the rings are still brought into line, as before.
+        while (fd_ >= 0 && flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
+        }
+    }
+    ~RingsLock() {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    RingsLock(const RingsLock&) = delete;
+    RingsLock& operator=(const RingsLock&) = delete;
+
+private:
+    int fd_;
+};
+
 } // namespace
 
 HomeRings::HomeRings(Session& s) : s_(s), apart_(s.backend.ringApart()) {
-    if (!apart_.empty())
-        takeIn();
+    if (apart_.empty())
+        return;
+    RingsLock lock(s_.home.publicRing());
+    takeIn();
 }
 
 void HomeRings::takeIn() {
@@ -52,6 +84,7 @@ void HomeRings::takeIn() {
 void HomeRings::publish() {
     if (apart_.empty())
         return;
+    RingsLock lock(s_.home.publicRing());
     publishPublic();
     if (secretKeysMayHaveChanged())
         publishSecretStubs();

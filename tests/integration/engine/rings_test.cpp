@@ -7,8 +7,13 @@
 #include "engine/packets/ringfile.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
+#include <fcntl.h>
+#include <sstream>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 using namespace enginetest;
@@ -93,6 +98,27 @@ bool has(const std::vector<std::string>& list, const std::string& item) {
         }
     }
     return ::testing::AssertionSuccess();
+}
+
+// How many processes wait in /proc/locks for a lock on inode `inode`.
+size_t waitersOn(ino_t inode) {
+    std::istringstream locks(readAll("/proc/locks"));
+    const std::string at = ":" + std::to_string(inode) + " ";
+    size_t waiting = 0;
+    for (std::string line; std::getline(locks, line);)
+        waiting += line.find("-> FLOCK") != std::string::npos && line.find(at) != std::string::npos;
+    return waiting;
+}
+
+// A newer key of its own, made by gpg in `dir`, ASCII-armoured into `file`.
+bool newerKey(const std::string& dir, const std::string& name, const std::string& file) {
+    mkdir(dir.c_str(), 0700);
+    const std::string gpg = "gpg --homedir '" + dir + "' --batch --quiet ";
+    return system((gpg + "--passphrase '' --quick-gen-key '" + name +
+                   "' ed25519 sign never 2>/dev/null && " + gpg + "--armor --export > '" + file +
+                   "'")
+                      .c_str()) == 0 &&
+           !readAll(file).empty();
 }
 
 class RingsTest : public EngineTest {
@@ -264,4 +290,48 @@ TEST_F(RingsTest, KeysOfAnEarlierLayoutAreBroughtIntoTheRings) {
     EXPECT_EQ(pgp({"-s", "m.txt", "-u", "carol", "+batchmode"}, withPass("password")).code, 0);
     EXPECT_EQ(
         pgp({"-s", "m.txt", "-u", "alice", "+batchmode", "+force"}, withPass(kAlicePass)).code, 0);
+}
+
+TEST_F(RingsTest, RunsAtOnceWaitForEachOtherToUpdateTheRings) {
+    ASSERT_TRUE(newerKey(root + "/dora", "Dora New <dora@example.net>", path("dora.asc")));
+    ASSERT_TRUE(newerKey(root + "/eric", "Eric New <eric@example.net>", path("eric.asc")));
+    ASSERT_EQ(pgp({"-kv"}).code, 0); // the rings in their form before the runs
+
+    // Holding the rings' lock as a run in the middle of its update would:
+    // both runs wait for it, and then each adds its key in its turn.
+    const int dir = open(home.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(dir, 0);
+    ASSERT_EQ(flock(dir, LOCK_EX), 0);
+    struct stat st;
+    ASSERT_EQ(fstat(dir, &st), 0);
+    std::atomic<int> finished{0};
+    Result dora, eric;
+    std::thread first([&] {
+        dora = pgp({"-ka", "dora.asc"}, "n\n");
+        ++finished;
+    });
+    std::thread second([&] {
+        eric = pgp({"-ka", "eric.asc"}, "n\n");
+        ++finished;
+    });
+    while (finished == 0 && waitersOn(st.st_ino) < 2)
+        usleep(10000);
+    const bool bothWaited = finished == 0;
+    const std::string duringTheLock = readAll(home + "/pubring.pgp");
+    close(dir);
+    first.join();
+    second.join();
+
+    EXPECT_TRUE(bothWaited) << "a run went on while the rings were locked";
+    EXPECT_EQ(duringTheLock.find("Dora New"), std::string::npos);
+    EXPECT_EQ(dora.code, 0) << dora.all();
+    EXPECT_EQ(eric.code, 0) << eric.all();
+    const std::string pubring = readAll(home + "/pubring.pgp");
+    EXPECT_NE(pubring.find("Dora New"), std::string::npos);
+    EXPECT_NE(pubring.find("Eric New"), std::string::npos);
+    auto listed = listedByRingReader(home, false);
+    EXPECT_EQ(std::count_if(listed.begin(), listed.end(),
+                            [](const std::string& k) { return k.rfind("pub:", 0) == 0; }),
+              4)
+        << "Alice, Bob, Dora and Eric";
 }

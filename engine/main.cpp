@@ -76,12 +76,12 @@ void takeSignals() {
 }
 
 // The PGP home, or the exit code of why none can be used.
-std::optional<PgpHome> openPgpHome(int& code) {
+std::optional<PgpHome> openPgpHome(FILE* said, int& code) {
     std::string error;
     auto home = PgpHome::open(error);
     if (!home) {
         fputs(signOnLine().c_str(), stderr);
-        printf("\nError: %s\n", error.c_str());
+        fprintf(said, "\nError: %s\n", error.c_str());
         code = kExitGeneric;
         return std::nullopt;
     }
@@ -90,11 +90,12 @@ std::optional<PgpHome> openPgpHome(int& code) {
     std::string openHome = home->openToOthers();
     if (!openHome.empty()) {
         fputs(signOnLine().c_str(), stderr);
-        printf("\nError: the PGP home cannot be used: %s.\n"
-               "Another user could choose its keys and settings. The home and its folders\n"
-               "gnupg and gnupg1 must be yours, not links, and writable by you alone\n"
-               "(chmod go-w).\n",
-               openHome.c_str());
+        fprintf(said,
+                "\nError: the PGP home cannot be used: %s.\n"
+                "Another user could choose its keys and settings. The home and its folders\n"
+                "gnupg and gnupg1 must be yours, not links, and writable by you alone\n"
+                "(chmod go-w).\n",
+                openHome.c_str());
         code = kExitKeyCheck; // the key rings' home failed its check
         return std::nullopt;
     }
@@ -104,13 +105,13 @@ std::optional<PgpHome> openPgpHome(int& code) {
 // config.txt first, then the command line over it: the settings the command
 // line did not give come from the file. What either could not honour is
 // said. False when config.txt cannot be read.
-bool configure(const PgpHome& home, CommandLine& line) {
+bool configure(const PgpHome& home, CommandLine& line, FILE* said) {
     CommandLine configured;
     ConfigFile config;
     std::string error;
     if (!readConfigFile(home.dir(), currentDirectory(), configured, config, error)) {
         fputs(signOnLine().c_str(), stderr);
-        printf("\n%s\n", error.c_str());
+        fprintf(said, "\n%s\n", error.c_str());
         return false;
     }
     takeSettingsNotGiven(configured, line);
@@ -133,7 +134,8 @@ int runOnHome(PgpHome& home, const Settings& settings, const std::string& gpgPro
     std::string error;
     auto gnupgDir = prepareGnupgHome(home, error);
     if (!gnupgDir) {
-        printf("\nError: %s\n", error.c_str());
+        fprintf(settings.filter || settings.outputToStdout() ? stderr : stdout, "\nError: %s\n",
+                error.c_str());
         return kExitGeneric;
     }
 
@@ -150,8 +152,7 @@ int runOnHome(PgpHome& home, const Settings& settings, const std::string& gpgPro
     if (given.refused)
         return kExitBadArguments;
     Passphrases passphrases(console, std::move(given));
-    Gnupg2Backend backend(gpgProgram, home, *gnupgDir, settings.trust, settings.style,
-                          passphrases);
+    Gnupg2Backend backend(gpgProgram, home, *gnupgDir, settings.trust, settings.style, passphrases);
     Gnupg1Backend pgp2(gpg1Program, gnupg1Dir(home), home.publicRing(), home.secretRing(),
                        settings.trust, settings.style, passphrases);
     pgp2.bringOverFormerRings();
@@ -190,11 +191,16 @@ int main(int argc, char** argv) {
         fputs(versionText(gpgVersionLine(gpgProgram)).c_str(), stdout);
         return kExitOk;
     }
+    // Until the run's console exists, errors go where it will put them: on
+    // standard error when standard output carries the data, where an error
+    // would pass for the output.
+    const Settings asGiven = resolveSettings(line, isatty(0) != 0);
+    FILE* said = asGiven.filter || asGiven.outputToStdout() ? stderr : stdout;
     int code = kExitOk;
-    auto home = openPgpHome(code);
+    auto home = openPgpHome(said, code);
     if (!home)
         return code;
-    if (!configure(*home, line))
+    if (!configure(*home, line, said))
         return kExitBadArguments;
     const Settings settings = resolveSettings(line, isatty(0) != 0);
     home->useRings(line.pubring, line.secring);
@@ -204,7 +210,8 @@ int main(int argc, char** argv) {
         return kExitBadArguments;
     }
     if (!onPath(gpgProgram)) {
-        printf("\nError: GnuPG's program gpg was not found in PATH. Install the package gnupg.\n");
+        fprintf(said,
+                "\nError: GnuPG's program gpg was not found in PATH. Install the package gnupg.\n");
         return kExitGeneric;
     }
     return runOnHome(*home, settings, gpgProgram, gpg1Program);

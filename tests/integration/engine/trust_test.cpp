@@ -174,6 +174,15 @@ TEST_F(EngineTest, APgpHomeOthersControlIsRefused) {
             EXPECT_EQ(r.out.find("matching key"), std::string::npos) << c.what << r.out;
         }
         EXPECT_FALSE(fileExists(path("s.txt.pgp"))) << c.what;
+        // Where standard output carries the data, the refusal goes to
+        // standard error and nothing passes for the output.
+        for (const std::vector<std::string>& args :
+             {std::vector<std::string>{"-fe", "alice"}, {"-kxaf", "alice"}, {"s.txt", "-o", "-"}}) {
+            Result r = pgp(args, "secret\n");
+            EXPECT_EQ(r.code, 17) << c.what << " " << args[0] << r.all();
+            EXPECT_EQ(r.out, "") << c.what << " " << args[0];
+            EXPECT_NE(r.err.find(c.reason), std::string::npos) << c.what << " " << args[0] << r.err;
+        }
         // Another's folder keeps its owner and mode.
         if (fileExists(evil)) {
             EXPECT_EQ(ownerOf(evil), kOtherUser) << c.what;

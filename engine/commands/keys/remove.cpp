@@ -47,11 +47,23 @@ bool backUpSecretKey(Session& s, const KeyInfo& key) {
     return true;
 }
 
+// GnuPG 1.4 removes a PGP 2.x key and then fails on its trust record, which
+// it looks up by the key just removed: "Oops: keyid_from_fingerprint: no
+// pubkey", exit 2. That failure is only taken for a removal when the key is
+// in fact gone from the ring it was removed from.
+bool removedDespiteTrustRecord(Session& s, const Ring& ring, const KeyInfo& key,
+                               const GpgResult& r) {
+    if (key.side != KeySide::Pgp2 || r.errors.find("keyid_from_fingerprint") == std::string::npos)
+        return false;
+    KeyQuery left = s.pgp2.listKeys(ring, key.fingerprint, ListMode::Keys);
+    return left.started && left.keys.empty() && readFile(ringFile(s, ring)).has_value();
+}
+
 int deleteKey(Session& s, const Ring& ring, const KeyInfo& key, bool withSecret) {
     GpgResult r = s.sideOf(key).deleteKey(ring, key.fingerprint, withSecret);
     if (!gpgStarted(s, r))
         return kExitGeneric;
-    if (r.exitStatus != 0) {
+    if (r.exitStatus != 0 && !removedDespiteTrustRecord(s, ring, key, r)) {
         reportGpgFailure(s, r);
         return kExitKeyRemove;
     }

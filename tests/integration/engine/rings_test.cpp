@@ -335,3 +335,15 @@ TEST_F(RingsTest, RunsAtOnceWaitForEachOtherToUpdateTheRings) {
               4)
         << "Alice, Bob, Dora and Eric";
 }
+
+TEST_F(RingsTest, APgp2KeyPairRemovedIsReportedRemoved) {
+    useHome(pgp2Home());
+    ASSERT_EQ(pgp({"-kv"}).code, 0);
+    Result removed = pgp({"-kr", "carol"}, "y\ny\n");
+    EXPECT_EQ(removed.code, 0) << removed.all();
+    EXPECT_NE(removed.out.find("Key removed from key ring."), std::string::npos) << removed.out;
+    EXPECT_EQ(readAll(home + "/pubring.pgp").find("Carol Old"), std::string::npos);
+    EXPECT_TRUE(listedByRingReader(home, true).empty());
+    EXPECT_NE(readAll(home + "/secring.bak").find("Carol Old"), std::string::npos);
+    EXPECT_NE(pgp({"-kv"}).out.find("0 matching keys found."), std::string::npos);
+}

@@ -1,5 +1,7 @@
 #include "tv/screenrenderer.h"
 #include "tv/drawbuf.h"
+#include "tv/ecma48.h"
+#include "tv/rowwriter.h"
 
 #include <algorithm>
 #include <cassert>
@@ -23,6 +25,10 @@ TMonoLook monochromeLook(uchar attr) {
 
 namespace {
 
+using ecma48::csi;
+using ecma48::csiBytes;
+using ecma48::digits;
+
 // The farthest the renderer looks back to send unchanged cells again in
 // place of a cursor move; a move never costs more than this many bytes.
 const int maxRefill = 8;
@@ -39,40 +45,13 @@ int columnsOf(char32_t c) {
     return ::wcwidth(static_cast<wchar_t>(c));
 }
 
-// A control sequence with an optional count: "\e[5C", or "\e[C" for one.
-std::string csi(int n, char final, int omitted = 1) {
-    std::string s = "\x1b[";
-    if (n != omitted)
-        s += std::to_string(n);
-    s += final;
-    return s;
-}
-
 const std::string& shorter(const std::string& a, const std::string& b) {
     return b.size() < a.size() ? b : a;
-}
-
-int digits(int n) {
-    int d = 1;
-    for (; n >= 10; n /= 10)
-        ++d;
-    return d;
-}
-
-// The length of csi(n, final, omitted).
-int csiBytes(int n, int omitted = 1) {
-    return 3 + (n != omitted ? digits(n) : 0);
 }
 
 int utf8Bytes(char32_t c) {
     return c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0x10000 ? 3 : 4;
 }
-
-// Costs in the reading-order search: bytes, and below them a preference
-// between ways of the same length (cells before moves, cells before
-// repeats), so that those are written as they always were.
-const int byteShift = 20;
-const long long preferLess = 1;
 
 } // namespace
 
@@ -258,88 +237,108 @@ int TScreenRenderer::newLookCost(int from, int to) const {
     return static_cast<int>(bytes.size());
 }
 
+namespace {
+
+// The ways to move the cursor along a row, and up or down a column.
+enum class Across { stay, forward, backspaces, back, fromStart, toColumn };
+enum class Vertical { level, down, lineFeeds, up, toRow };
+
+template <class Way> struct Move {
+    Way way;
+    int bytes;
+};
+
+// The shortest way from column fromX to column x.
+Move<Across> acrossMove(int fromX, int x, bool hpaVpa) {
+    Move<Across> move{Across::stay, 0};
+    int dx = x - fromX;
+    if (dx > 0) {
+        move = {Across::forward, csiBytes(dx)};
+    } else if (dx < 0) {
+        move = -dx <= 3 ? Move<Across>{Across::backspaces, -dx}
+                        : Move<Across>{Across::back, csiBytes(-dx)};
+        int viaStart = x == 0 ? 1 : 1 + csiBytes(x);
+        if (viaStart < move.bytes)
+            move = {Across::fromStart, viaStart};
+    }
+    if (dx != 0 && hpaVpa && csiBytes(x + 1) < move.bytes)
+        move = {Across::toColumn, csiBytes(x + 1)};
+    return move;
+}
+
+// The shortest way from row fromY to row y.
+Move<Vertical> verticalMove(int fromY, int y, const TTerminalCaps& caps) {
+    Move<Vertical> move{Vertical::level, 0};
+    int dy = y - fromY;
+    if (dy > 0) {
+        move = {Vertical::down, csiBytes(dy)};
+        if (caps.lineFeedDown && dy <= 3 && dy < move.bytes)
+            move = {Vertical::lineFeeds, dy};
+    } else if (dy < 0) {
+        move = {Vertical::up, csiBytes(-dy)};
+    }
+    if (dy != 0 && caps.hpaVpa && csiBytes(y + 1) < move.bytes)
+        move = {Vertical::toRow, csiBytes(y + 1)};
+    return move;
+}
+
+void appendAcross(std::string& out, Across way, int fromX, int x) {
+    int dx = x - fromX;
+    switch (way) {
+    case Across::stay:
+        break;
+    case Across::forward:
+        out += csi(dx, 'C');
+        break;
+    case Across::backspaces:
+        out.append(static_cast<size_t>(-dx), '\b');
+        break;
+    case Across::back:
+        out += csi(-dx, 'D');
+        break;
+    case Across::fromStart:
+        out += '\r';
+        if (x > 0)
+            out += csi(x, 'C');
+        break;
+    case Across::toColumn:
+        out += csi(x + 1, 'G');
+        break;
+    }
+}
+
+void appendVertical(std::string& out, Vertical way, int fromY, int y) {
+    int dy = y - fromY;
+    switch (way) {
+    case Vertical::level:
+        break;
+    case Vertical::down:
+        out += csi(dy, 'B');
+        break;
+    case Vertical::lineFeeds:
+        out.append(static_cast<size_t>(dy), '\n');
+        break;
+    case Vertical::up:
+        out += csi(-dy, 'A');
+        break;
+    case Vertical::toRow:
+        out += csi(y + 1, 'd');
+        break;
+    }
+}
+
+} // namespace
+
 // The shortest relative move from (fromX, fromY) to (x, y): down or up,
 // then across. Its length; the move itself is appended to out when given.
 int TScreenRenderer::relativeMove(int fromX, int fromY, int x, int y, std::string* out) const {
-    enum { stay, forward, backspaces, back, fromStart, toColumn } across = stay;
-    int acrossBytes = 0;
-    int dx = x - fromX;
-    if (dx > 0) {
-        across = forward;
-        acrossBytes = csiBytes(dx);
-    } else if (dx < 0) {
-        across = -dx <= 3 ? backspaces : back;
-        acrossBytes = -dx <= 3 ? -dx : csiBytes(-dx);
-        int viaStart = x == 0 ? 1 : 1 + csiBytes(x);
-        if (viaStart < acrossBytes) {
-            across = fromStart;
-            acrossBytes = viaStart;
-        }
-    }
-    if (dx != 0 && caps.hpaVpa && csiBytes(x + 1) < acrossBytes) {
-        across = toColumn;
-        acrossBytes = csiBytes(x + 1);
-    }
-
-    enum { level, down, lineFeeds, up, toRow } vertical = level;
-    int verticalBytes = 0;
-    int dy = y - fromY;
-    if (dy > 0) {
-        vertical = down;
-        verticalBytes = csiBytes(dy);
-        if (caps.lineFeedDown && dy <= 3 && dy < verticalBytes) {
-            vertical = lineFeeds;
-            verticalBytes = dy;
-        }
-    } else if (dy < 0) {
-        vertical = up;
-        verticalBytes = csiBytes(-dy);
-    }
-    if (dy != 0 && caps.hpaVpa && csiBytes(y + 1) < verticalBytes) {
-        vertical = toRow;
-        verticalBytes = csiBytes(y + 1);
-    }
-
+    Move<Across> across = acrossMove(fromX, x, caps.hpaVpa);
+    Move<Vertical> vertical = verticalMove(fromY, y, caps);
     if (out) {
-        switch (vertical) {
-        case level:
-            break;
-        case down:
-            *out += csi(dy, 'B');
-            break;
-        case lineFeeds:
-            out->append(static_cast<size_t>(dy), '\n');
-            break;
-        case up:
-            *out += csi(-dy, 'A');
-            break;
-        case toRow:
-            *out += csi(y + 1, 'd');
-            break;
-        }
-        switch (across) {
-        case stay:
-            break;
-        case forward:
-            *out += csi(dx, 'C');
-            break;
-        case backspaces:
-            out->append(static_cast<size_t>(-dx), '\b');
-            break;
-        case back:
-            *out += csi(-dx, 'D');
-            break;
-        case fromStart:
-            *out += '\r';
-            if (x > 0)
-                *out += csi(x, 'C');
-            break;
-        case toColumn:
-            *out += csi(x + 1, 'G');
-            break;
-        }
+        appendVertical(*out, vertical.way, fromY, y);
+        appendAcross(*out, across.way, fromX, x);
     }
-    return acrossBytes + verticalBytes;
+    return across.bytes + vertical.bytes;
 }
 
 // What cursorMove takes from (fromX, y) to (x, y), x > fromX: worked out
@@ -500,7 +499,7 @@ std::vector<TScreenRenderer::Segment> TScreenRenderer::changedSegments() const {
 }
 
 // Writes the changed cells in reading order, row by row, each row the
-// cheapest way (see writeRow); then the cursor goes where it is shown.
+// cheapest way (see RowWriter); then the cursor goes where it is shown.
 void TScreenRenderer::writeInOrder(std::string& out, State& s, TPoint cursor, bool cursorVisible) {
     for (int y = 0; y < height; ++y) {
         if (rowFirst[static_cast<size_t>(y)] < 0)
@@ -513,184 +512,8 @@ void TScreenRenderer::writeInOrder(std::string& out, State& s, TPoint cursor, bo
             next = {rowFirst[static_cast<size_t>(nextY)], nextY, true};
         else if (cursorVisible)
             next = {cursor.x, cursor.y, false};
-        writeRow(out, s, y, next);
+        RowWriter(*this, out, s, y, next).write();
     }
-}
-
-// Writes the changed cells of row y the cheapest way there is in reading
-// order, found by a search over the columns: unchanged cells between
-// changed ones are sent again where that is shorter than moving over them,
-// a repeat runs over changed and unchanged cells alike (a gap of blanks
-// between two changed stretches of blanks costs nothing), the rendition
-// changes only where it must, and after the last column of the row above
-// the terminal's wrap brings the cursor to this row for nothing. The way
-// taken is the cheapest with the step to what comes next counted in.
-void TScreenRenderer::writeRow(std::string& out, State& s, int y, const Next& next) {
-    const int w = width;
-    const size_t start = static_cast<size_t>(y) * w;
-    const TScreenCell* row = &shown[start];
-    const unsigned char* mark = &changed[start];
-    const int none = w + 1;
-    const int slots = slotsPerColumn;
-
-    nextChanged.resize(static_cast<size_t>(w) + 1);
-    runEnd.resize(static_cast<size_t>(w) + 1);
-    nextFlip.resize(static_cast<size_t>(w) + 1);
-    nextChanged[w] = none;
-    runEnd[w] = w;
-    nextFlip[w] = none;
-    for (int x = w - 1; x >= 0; --x) {
-        nextChanged[x] = mark[x] && row[x].ch != 0 ? x : nextChanged[x + 1];
-        runEnd[x] = x + 1 < w && row[x + 1] == row[x] ? runEnd[x + 1] : x + 1;
-        nextFlip[x] = x + 1 < w && mark[x + 1] != mark[x] ? x + 1 : nextFlip[x + 1];
-    }
-    const int first = nextChanged[0];
-
-    steps.resize((static_cast<size_t>(w) + 1) * slots);
-    stepCount.assign(static_cast<size_t>(w) + 1, 0);
-    auto relax = [&](int x, int look, long long cost, int from, int fromSlot, Op op) {
-        Step* base = &steps[static_cast<size_t>(x) * slots];
-        unsigned char& count = stepCount[static_cast<size_t>(x)];
-        int worst = 0;
-        for (int i = 0; i < count; ++i) {
-            if (base[i].look == look) {
-                if (cost < base[i].cost)
-                    base[i] = {cost, static_cast<short>(look), static_cast<short>(from),
-                               static_cast<unsigned char>(fromSlot), op};
-                return;
-            }
-            if (base[i].cost > base[worst].cost)
-                worst = i;
-        }
-        if (count < slots)
-            base[count++] = {cost, static_cast<short>(look), static_cast<short>(from),
-                             static_cast<unsigned char>(fromSlot), op};
-        else if (cost < base[worst].cost)
-            base[worst] = {cost, static_cast<short>(look), static_cast<short>(from),
-                           static_cast<unsigned char>(fromSlot), op};
-    };
-    auto shifted = [](int bytes) { return static_cast<long long>(bytes) << byteShift; };
-    // Writes cell x, alone or followed by repeats of it.
-    auto write = [&](int x, int look, long long cost, int from, int fromSlot) {
-        const TScreenCell& cell = row[x];
-        int columns = x + 1 < w && row[x + 1].ch == 0 ? 2 : 1;
-        int after = lookOf[cell.attr];
-        long long written = cost + shifted(lookCost(look, after) + cellBytes(cell, x, y));
-        relax(x + columns, after, written, from, fromSlot, opWrite);
-        // As ncurses does, only ASCII unless the terminal is known to
-        // repeat others: tmux repeats nothing after a multibyte character.
-        // The repeat stops before the last column, whose wrapping is special.
-        if (columns != 1 || !repeatable(cell))
-            return;
-        int end = std::min(runEnd[x], w - 1);
-        for (int e = nextFlip[x + 1 < w ? x + 1 : w]; e < end; e = nextFlip[e])
-            if (e > x + 1)
-                relax(e, after, written + shifted(csiBytes(e - x - 1)) + preferLess, from, fromSlot,
-                      opRepeat);
-        if (end > x + 1)
-            relax(end, after, written + shifted(csiBytes(end - x - 1)) + preferLess, from, fromSlot,
-                  opRepeat);
-    };
-
-    // Where the row may begin: at its first changed cell, at its start or
-    // below the cursor (sending the cells up to the first change again), or
-    // straight after the wrap of the row above.
-    int lowest = first;
-    relax(first, s.look, shifted(cursorMove(s, first, y, false, nullptr)) + preferLess, -1, 0,
-          opEnter);
-    if (first > 0) {
-        relax(0, s.look, shifted(cursorMove(s, 0, y, false, nullptr)) + preferLess, -1, 0, opEnter);
-        lowest = 0;
-    }
-    if (s.x > 0 && s.x < first && s.y >= 0 && row[s.x].ch != 0)
-        relax(s.x, s.look, shifted(cursorMove(s, s.x, y, false, nullptr)) + preferLess, -1, 0,
-              opEnter);
-    if (s.wrapRow >= 0 && s.wrapRow == y - 1 && caps.ansi) {
-        write(0, s.look, 0, -1, 0);
-        lowest = 0;
-    }
-
-    int bestX = -1, bestSlot = 0;
-    long long bestScore = 0;
-    for (int x = lowest; x <= w; ++x) {
-        int count = stepCount[static_cast<size_t>(x)];
-        if (count == 0)
-            continue;
-        int change = x < w ? nextChanged[x] : none;
-        for (int i = 0; i < count; ++i) {
-            const Step step = steps[static_cast<size_t>(x) * slots + i];
-            if (change == none) {
-                // Every change of the row is sent: how far to what follows?
-                State end;
-                end.look = step.look;
-                if (x < w) {
-                    end.x = x;
-                    end.y = y;
-                } else if (caps.autoMargin && y < height - 1) {
-                    end.wrapRow = y;
-                }
-                long long score = step.cost;
-                if (next.x >= 0 && next.cell) {
-                    const TScreenCell& target = shown[static_cast<size_t>(next.y) * w + next.x];
-                    score += shifted(cursorMove(end, next.x, next.y, true, nullptr) +
-                                     lookCost(step.look, lookOf[target.attr]));
-                } else if (next.x >= 0) {
-                    score += shifted(cursorMove(end, next.x, next.y, false, nullptr));
-                }
-                if (bestX < 0 || score < bestScore) {
-                    bestX = x;
-                    bestSlot = i;
-                    bestScore = score;
-                }
-                continue;
-            }
-            write(x, step.look, step.cost, x, i);
-            if (!mark[x])
-                relax(change, step.look,
-                      step.cost + shifted(forwardMove(x, change, y)) + preferLess, x, i, opJump);
-        }
-    }
-
-    // Back from the end to the beginning, then sent in order.
-    struct Taken {
-        int x, slot;
-    };
-    std::vector<Taken> path;
-    for (int x = bestX, slot = bestSlot;;) {
-        path.push_back({x, slot});
-        const Step& step = steps[static_cast<size_t>(x) * slots + slot];
-        if (step.from < 0)
-            break;
-        slot = step.fromSlot;
-        x = step.from;
-    }
-#ifndef NDEBUG
-    size_t before = out.size();
-#endif
-    for (auto it = path.rbegin(); it != path.rend(); ++it) {
-        const Step& step = steps[static_cast<size_t>(it->x) * slots + it->slot];
-        int at = step.from < 0 ? 0 : step.from;
-        switch (step.op) {
-        case opEnter:
-        case opJump:
-            cursorMove(s, it->x, y, false, &out);
-            s.x = it->x;
-            s.y = y;
-            s.wrapRow = -1;
-            break;
-        case opWrite:
-            writeCell(out, s, row[at], at, y);
-            break;
-        case opRepeat:
-            writeCell(out, s, row[at], at, y);
-            out += csi(it->x - at - 1, 'b');
-            s.x = it->x;
-            break;
-        }
-    }
-    assert(out.size() - before ==
-           static_cast<size_t>(steps[static_cast<size_t>(bestX) * slots + bestSlot].cost >>
-                               byteShift));
 }
 
 // Writes next, out of the segments still to come, the one that costs least

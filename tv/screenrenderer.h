@@ -156,7 +156,8 @@ private:
         int x = -1, y = -1; // -1: nothing
         bool cell = false;
     };
-    void writeRow(std::string& out, State& s, int y, const Next& next);
+    // Writes the changed cells of a row (tv/rowwriter.h).
+    class RowWriter;
     bool writeNearestFirst(std::string& out, State& s, const std::vector<Segment>& segments,
                            const std::vector<int>& floors, size_t limit);
     int nearestFirstFloor(const std::vector<Segment>& segments, std::vector<int>& floors) const;

@@ -90,35 +90,44 @@ bool failed(const GpgResult& r) {
     return !r.started || r.exitStatus != 0;
 }
 
+// Compressed as PGP 2.x did (ZIP, 13-bit window), by 1.4 without its
+// old-style option, which would leave the data as it is.
+GpgCall compression(const std::string& joined, const std::string& packed) {
+    return bytesAsTheyAre({"--yes", "--compress-algo", "1", "-o", packed, "--store"}, joined);
+}
+
+// Joins the signature and the literal packet into `joined`; the literal
+// packet is wiped either way, and `joined` too when the join failed. Empty
+// when it went well, otherwise why it did not.
+std::string joinedOrWhy(const std::string& joined, const std::string& sigBytes,
+                        const std::string& literal) {
+    bool joinedWell = joinSignatureAndLiteral(joined, sigBytes, literal);
+    wipeFile(literal);
+    if (joinedWell)
+        return "";
+    int err = lastWriteError();
+    wipeFile(joined);
+    return std::string("writing the message failed: ") + std::strerror(err != 0 ? err : EIO);
+}
+
 } // namespace
 
-GpgResult Gnupg1Backend::pgp2Message(const Pgp2Message& m) {
-    TempDir work;
-    if (!work.ok())
-        return refused("writing the message failed: no room for temporary files");
-    const std::string signature = work.file("signature"), literal = work.file("literal"),
-                      joined = work.file("joined"), packed = work.file("packed");
-    auto oldForm = pgp2FormOptions();
-    // "For your eyes only" is text, and signed as text.
-    bool text = m.text || m.eyesOnly;
+// The detached signature of the input, made as PGP 2.x made it.
+GpgCall Gnupg1Backend::detachedSignature(const Pgp2Message& m, const std::string& signature,
+                                         bool text) {
+    SignRequest detached;
+    detached.input = m.input;
+    detached.output = signature;
+    detached.signer = m.signer;
+    detached.form = SignForm::Detached;
+    detached.text = text;
+    GpgCall sign = signCall(detached);
+    prepend(sign.args, pgp2FormOptions());
+    return sign;
+}
 
-    GpgResult sofar;
-    std::string sigBytes;
-    if (!m.signer.empty()) {
-        SignRequest detached;
-        detached.input = m.input;
-        detached.output = signature;
-        detached.signer = m.signer;
-        detached.form = SignForm::Detached;
-        detached.text = text;
-        GpgCall sign = signCall(detached);
-        prepend(sign.args, oldForm);
-        sofar = unlocking(sign);
-        if (failed(sofar))
-            return sofar;
-        sigBytes = readFile(signature).value_or("");
-    }
-
+// The input as a literal packet, uncompressed, in the file `literal`.
+GpgCall Gnupg1Backend::literalPacket(const Pgp2Message& m, const std::string& literal, bool text) {
     GpgCall store;
     store.args = {"--yes", "-z", "0", "-o", literal};
     if (text)
@@ -126,36 +135,13 @@ GpgResult Gnupg1Backend::pgp2Message(const Pgp2Message& m) {
     if (m.eyesOnly)
         store.args.push_back("--for-your-eyes-only");
     store.args.insert(store.args.end(), {"--store", "--", m.input});
-    prepend(store.args, oldForm);
-    sofar = after(sofar, gpg().run(store));
-    if (failed(sofar))
-        return sofar;
-    if (!m.signer.empty() && sigBytes.empty()) {
-        wipeFile(literal);
-        return refused("writing the message failed: its signature could not be read");
-    }
-    bool joinedWell = joinSignatureAndLiteral(joined, sigBytes, literal);
-    wipeFile(literal);
-    if (!joinedWell) {
-        int err = lastWriteError();
-        wipeFile(joined);
-        return refused(std::string("writing the message failed: ") +
-                       std::strerror(err != 0 ? err : EIO));
-    }
+    prepend(store.args, pgp2FormOptions());
+    return store;
+}
 
-    // Compressed as PGP 2.x did (ZIP, 13-bit window), by 1.4 without its
-    // old-style option, which would leave the data as it is.
-    std::string message = joined;
-    if (style_.compress) {
-        GpgCall compress =
-            bytesAsTheyAre({"--yes", "--compress-algo", "1", "-o", packed, "--store"}, joined);
-        sofar = after(sofar, gpg().run(compress));
-        wipeFile(joined);
-        if (failed(sofar))
-            return sofar;
-        message = packed;
-    }
-
+// The message's last step: encrypted to its recipients, or only stored
+// (armoured when asked) when it is signed alone.
+GpgCall Gnupg1Backend::lastStep(const Pgp2Message& m, const std::string& message) {
     GpgCall last;
     if (!m.recipients.empty()) {
         EncryptRequest encrypt;
@@ -172,8 +158,47 @@ GpgResult Gnupg1Backend::pgp2Message(const Pgp2Message& m) {
         args.push_back("--store");
         last = bytesAsTheyAre(args, message);
     }
-    prepend(last.args, oldForm);
-    sofar = after(sofar, gpg().run(last));
+    prepend(last.args, pgp2FormOptions());
+    return last;
+}
+
+GpgResult Gnupg1Backend::pgp2Message(const Pgp2Message& m) {
+    TempDir work;
+    if (!work.ok())
+        return refused("writing the message failed: no room for temporary files");
+    const std::string signature = work.file("signature"), literal = work.file("literal"),
+                      joined = work.file("joined"), packed = work.file("packed");
+    // "For your eyes only" is text, and signed as text.
+    bool text = m.text || m.eyesOnly;
+
+    GpgResult sofar;
+    std::string sigBytes;
+    if (!m.signer.empty()) {
+        sofar = unlocking(detachedSignature(m, signature, text));
+        if (failed(sofar))
+            return sofar;
+        sigBytes = readFile(signature).value_or("");
+    }
+    sofar = after(sofar, gpg().run(literalPacket(m, literal, text)));
+    if (failed(sofar))
+        return sofar;
+    if (!m.signer.empty() && sigBytes.empty()) {
+        wipeFile(literal);
+        return refused("writing the message failed: its signature could not be read");
+    }
+    std::string why = joinedOrWhy(joined, sigBytes, literal);
+    if (!why.empty())
+        return refused(why);
+
+    std::string message = joined;
+    if (style_.compress) {
+        sofar = after(sofar, gpg().run(compression(joined, packed)));
+        wipeFile(joined);
+        if (failed(sofar))
+            return sofar;
+        message = packed;
+    }
+    sofar = after(sofar, gpg().run(lastStep(m, message)));
     wipeFile(message);
     return sofar;
 }

@@ -2,6 +2,7 @@
 // recording stand-in in PGP's place.
 
 #include "standin_home.h"
+#include "tests/unit/platform/lockedmemory.h"
 
 #include <cstdlib>
 #include <fstream>
@@ -140,31 +141,6 @@ TEST_F(SettingsE2E, F8HandsThePassPhraseToPgpAndShowsOnlyAsterisks) {
     std::string record = readFile(log);
     EXPECT_NE(record.find("PGPPASS=set length=10\n"), std::string::npos) << record;
     EXPECT_EQ(record.find("secret"), std::string::npos);
-}
-
-// The kilobytes of `pid`'s memory locked in RAM (VmLck); -1 when unknown.
-long lockedKilobytes(int pid) {
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("VmLck:", 0) == 0)
-            return std::strtol(line.c_str() + 6, nullptr, 10);
-    return -1;
-}
-
-// Whether locking a page leaves VmLck as it was, asked of the kernel as the
-// programs ask it (they bypass the library's mlock, which a sanitizer's
-// runtime turns into a no-op that reports success).
-bool memoryLocksAreIgnored() {
-    const size_t size = static_cast<size_t>(getpagesize());
-    void* page = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (page == MAP_FAILED)
-        return false;
-    const long before = lockedKilobytes(getpid());
-    const bool ignored = syscall(SYS_mlock, page, size) == 0 && lockedKilobytes(getpid()) == before;
-    syscall(SYS_munlock, page, size);
-    munmap(page, size);
-    return ignored;
 }
 
 // Runs `command` where memory cannot be locked: no RLIMIT_MEMLOCK and, for

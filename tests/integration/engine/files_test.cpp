@@ -1,6 +1,7 @@
 // The files the engine reads and writes: nothing lost, nothing left behind,
 // nothing readable by others, and no pass phrase lingering in the process.
 #include "harness.h"
+#include "tests/unit/platform/lockedmemory.h"
 
 #include <algorithm>
 #include <csignal>
@@ -354,16 +355,6 @@ TEST_F(EngineTest, PassPhraseLeavesNoCopies) {
     setrlimit(RLIMIT_CORE, &core);
 }
 
-// The kilobytes of `pid`'s memory locked in RAM (VmLck); -1 when unknown.
-static long lockedKilobytes(pid_t pid) {
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("VmLck:", 0) == 0)
-            return std::strtol(line.c_str() + 6, nullptr, 10);
-    return -1;
-}
-
 // Whether a child that gives up its right to lock memory is refused it.
 static bool memoryLocksCanBeRefused() {
     pid_t pid = fork();
@@ -375,21 +366,6 @@ static bool memoryLocksCanBeRefused() {
     int status = 0;
     waitpid(pid, &status, 0);
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
-// Whether locking a page leaves VmLck as it was, asked of the kernel as the
-// programs ask it (they bypass the library's mlock, which a sanitizer's
-// runtime turns into a no-op that reports success).
-static bool memoryLocksAreIgnored() {
-    const size_t size = static_cast<size_t>(getpagesize());
-    void* page = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (page == MAP_FAILED)
-        return false;
-    const long before = lockedKilobytes(getpid());
-    const bool ignored = syscall(SYS_mlock, page, size) == 0 && lockedKilobytes(getpid()) == before;
-    syscall(SYS_munlock, page, size);
-    munmap(page, size);
-    return ignored;
 }
 
 // Every copy of a pass phrase is held in locked memory: the given one for

@@ -1,5 +1,6 @@
 // Pass phrases in memory: locked pages of their own, and lines read to a limit.
 #include "engine/io/secret.h"
+#include "tests/unit/platform/lockedmemory.h"
 
 #include <cstdlib>
 #include <fstream>
@@ -23,31 +24,6 @@ struct MemoryFile {
     off_t consumed() const { return lseek(fd, 0, SEEK_CUR); }
     int fd;
 };
-
-// VmLck of this process, in kilobytes.
-long lockedKilobytes() {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("VmLck:", 0) == 0)
-            return std::strtol(line.c_str() + 6, nullptr, 10);
-    return -1;
-}
-
-// Whether locking a page leaves VmLck as it was, asked of the kernel as the
-// programs ask it (they bypass the library's mlock, which a sanitizer's
-// runtime turns into a no-op that reports success).
-bool memoryLocksAreIgnored() {
-    const size_t size = static_cast<size_t>(getpagesize());
-    void* page = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (page == MAP_FAILED)
-        return false;
-    const long before = lockedKilobytes();
-    const bool ignored = syscall(SYS_mlock, page, size) == 0 && lockedKilobytes() == before;
-    syscall(SYS_munlock, page, size);
-    munmap(page, size);
-    return ignored;
-}
 
 } // namespace
 
@@ -80,11 +56,11 @@ TEST(SecretText, EveryCopyHasLockedPagesOfItsOwnAndAMoveTakesThemOver) {
     if (memoryLocksAreIgnored())
         GTEST_SKIP() << "mlock locks nothing in this build (a sanitizer's runtime ignores it)";
     // The locked pages show in the process's own count while held.
-    long held = lockedKilobytes();
+    long held = lockedKilobytes(getpid());
     EXPECT_GE(held, getpagesize() / 1024);
     full.clear();
     EXPECT_TRUE(full.empty());
-    EXPECT_EQ(lockedKilobytes(), held - getpagesize() / 1024);
+    EXPECT_EQ(lockedKilobytes(getpid()), held - getpagesize() / 1024);
 }
 
 TEST(SecretLine, ReadsOneLineToTheLimitAndNothingBeyond) {

@@ -80,6 +80,45 @@ std::string randomBytes(size_t n, unsigned seed) {
     return s;
 }
 
+std::vector<std::string> environmentWith(const std::map<std::string, std::string>& extra) {
+    std::map<std::string, std::string> vars;
+    for (char** e = environ; *e; ++e) {
+        std::string v = *e;
+        auto eq = v.find('=');
+        if (eq != std::string::npos)
+            vars[v.substr(0, eq)] = v.substr(eq + 1);
+    }
+    vars.erase("PGPPASS");
+    vars.erase("GNUPGHOME");
+    for (const auto& [k, v] : extra) {
+        if (v.empty())
+            vars.erase(k);
+        else
+            vars[k] = v;
+    }
+    std::vector<std::string> env;
+    for (const auto& [k, v] : vars)
+        env.push_back(k + "=" + v);
+    return env;
+}
+
+std::string commandOutput(const std::string& command, bool* succeeded) {
+    std::string said;
+    FILE* p = popen(command.c_str(), "r");
+    if (!p) {
+        if (succeeded)
+            *succeeded = false;
+        return said;
+    }
+    char buf[512];
+    while (fgets(buf, sizeof buf, p))
+        said += buf;
+    const int status = pclose(p);
+    if (succeeded)
+        *succeeded = status == 0;
+    return said;
+}
+
 namespace {
 
 bool gpgOnPath() {
@@ -145,28 +184,6 @@ void removeTree(const std::string& dir) {
     }
     closedir(d);
     rmdir(dir.c_str());
-}
-
-std::vector<std::string> environmentWith(const std::map<std::string, std::string>& extra) {
-    std::map<std::string, std::string> vars;
-    for (char** e = environ; *e; ++e) {
-        std::string v = *e;
-        auto eq = v.find('=');
-        if (eq != std::string::npos)
-            vars[v.substr(0, eq)] = v.substr(eq + 1);
-    }
-    vars.erase("PGPPASS");
-    vars.erase("GNUPGHOME");
-    for (const auto& [k, v] : extra) {
-        if (v.empty())
-            vars.erase(k);
-        else
-            vars[k] = v;
-    }
-    std::vector<std::string> env;
-    for (const auto& [k, v] : vars)
-        env.push_back(k + "=" + v);
-    return env;
 }
 
 struct Argv {

@@ -79,6 +79,14 @@ void writeAll(const std::string& path, const std::string& data);
 bool fileExists(const std::string& path);
 std::string randomBytes(size_t n, unsigned seed);
 
+// The test's own environment without PGPPASS and GNUPGHOME, with `extra`
+// over it (an empty value removes a variable), as NAME=VALUE strings.
+std::vector<std::string> environmentWith(const std::map<std::string, std::string>& extra);
+
+// What `command` (run by the shell) writes on standard output; `succeeded`,
+// when given, says whether it exited 0.
+std::string commandOutput(const std::string& command, bool* succeeded = nullptr);
+
 // PGPPASS set to `pass`, and `input` on standard input.
 Options withPass(const std::string& pass, const std::string& input = "");
 

@@ -24,14 +24,10 @@ std::string fixture(const std::string& name) {
 
 // Runs pgp2gen; its first output line on success.
 std::string pgp2gen(const std::string& args) {
-    std::string line;
-    FILE* p = popen((std::string(PGP2GEN_BINARY) + " " + args + " 2>&1").c_str(), "r");
-    if (!p)
-        return "";
-    char buf[512];
-    while (fgets(buf, sizeof buf, p))
-        line += buf;
-    return pclose(p) == 0 ? line : "failed: " + line;
+    bool succeeded = false;
+    std::string said =
+        commandOutput(std::string(PGP2GEN_BINARY) + " " + args + " 2>&1", &succeeded);
+    return succeeded ? said : "failed: " + said;
 }
 
 struct OldPacket {
@@ -137,15 +133,7 @@ protected:
                                     home + "/pubring.pgp --secret-keyring " + home +
                                     "/secring.pgp --batch --no-tty --passphrase-file " + passFile +
                                     " --allow-weak-digest-algos " + args + " 2>&1";
-        std::string said;
-        FILE* p = popen(command.c_str(), "r");
-        if (!p)
-            return said;
-        char buf[512];
-        while (fgets(buf, sizeof buf, p))
-            said += buf;
-        pclose(p);
-        return said;
+        return commandOutput(command);
     }
     // The packets gpg1 finds in `file`, decrypting it when it can: ":signature
     // packet:" gives "signature", and so on.

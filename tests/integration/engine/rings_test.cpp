@@ -23,19 +23,6 @@ namespace {
 const char kRingReader[] = "/usr/lib/mutt/mutt_pgpring";
 const char kNoSecretPart[] = "\xff\x00\x65\x00GNU\x01";
 
-// Runs `command`; its standard output.
-std::string output(const std::string& command) {
-    std::string said;
-    FILE* p = popen(command.c_str(), "r");
-    if (!p)
-        return said;
-    char buf[512];
-    while (fgets(buf, sizeof buf, p))
-        said += buf;
-    pclose(p);
-    return said;
-}
-
 // The key ids (16 hex digits) a mail program's ring reader lists from the
 // home's rings, "pub:KEYID" and "sec:KEYID" for keys, "sub:"/"ssb:" for
 // subkeys; empty when the reader is not installed.
@@ -43,8 +30,8 @@ std::vector<std::string> listedByRingReader(const std::string& home, bool secret
     std::vector<std::string> ids;
     if (access(kRingReader, X_OK) != 0)
         return ids;
-    const std::string listing =
-        output("PGPPATH=" + home + " " + kRingReader + (secret ? " -s" : "") + " -2 2>/dev/null");
+    const std::string listing = commandOutput("PGPPATH=" + home + " " + kRingReader +
+                                              (secret ? " -s" : "") + " -2 2>/dev/null");
     size_t at = 0;
     while (at < listing.size()) {
         size_t end = listing.find('\n', at);
@@ -125,7 +112,7 @@ class RingsTest : public EngineTest {
 protected:
     // Runs pgp2gen; its first output line ("KEYID16 FINGERPRINT").
     std::string pgp2gen(const std::string& args) {
-        return output(std::string(PGP2GEN_BINARY) + " " + args + " 2>&1");
+        return commandOutput(std::string(PGP2GEN_BINARY) + " " + args + " 2>&1");
     }
     // A home as PGP 2.x leaves it: pubring.pgp and secring.pgp of Carol's
     // version-3 key, nothing else.

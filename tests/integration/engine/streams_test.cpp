@@ -17,8 +17,6 @@
 #include <thread>
 #include <unistd.h>
 
-extern char** environ;
-
 using namespace enginetest;
 
 namespace {
@@ -148,25 +146,13 @@ protected:
     // `input` (a descriptor of the test's), the output goes to files.
     pid_t start(const std::vector<std::string>& args, int input,
                 const std::map<std::string, std::string>& extra = {}) {
-        std::map<std::string, std::string> vars;
-        for (char** e = environ; *e; ++e) {
-            std::string v = *e;
-            auto eq = v.find('=');
-            if (eq != std::string::npos)
-                vars[v.substr(0, eq)] = v.substr(eq + 1);
-        }
-        vars.erase("PGPPASS");
-        vars.erase("GNUPGHOME");
-        vars["PGPPATH"] = home;
-        vars["HOME"] = userHome;
-        vars["TMPDIR"] = tmp;
+        std::map<std::string, std::string> vars = {
+            {"PGPPATH", home}, {"HOME", userHome}, {"TMPDIR", tmp}};
         for (const auto& [k, v] : extra)
             vars[k] = v;
+        std::vector<std::string> env = environmentWith(vars);
         std::vector<std::string> strings = {PGP_BINARY};
         strings.insert(strings.end(), args.begin(), args.end());
-        std::vector<std::string> env;
-        for (const auto& [k, v] : vars)
-            env.push_back(k + "=" + v);
         pid_t pid = fork();
         if (pid == 0) {
             setsid();

@@ -1,4 +1,5 @@
 #include "tv/group.h"
+#include "tv/drawregion.h"
 #include "tv/program.h"
 
 TGroup::TGroup(const TRect& bounds) : TView(bounds) {
@@ -96,10 +97,23 @@ void TGroup::draw() {
     drawSubviews();
 }
 
-void TGroup::drawSubviews() {
-    for (size_t i = 0; i < subviews.size(); ++i) {
+TRect reachOf(const TView* v) {
+    TRect r = v->getBounds();
+    if (v->state & sfShadow) {
+        r.b.x += 2;
+        r.b.y += 1;
+    }
+    return r;
+}
+
+void TGroup::drawSubviews(size_t from) {
+    // A view outside the area writes nothing in it: not drawn.
+    TRect area = TDrawRegion::area();
+    const TPoint g = makeGlobal(TPoint(0, 0));
+    area.move(-g.x, -g.y);
+    for (size_t i = from; i < subviews.size(); ++i) {
         TView* v = subviews[i];
-        if (!(v->state & sfVisible))
+        if (!(v->state & sfVisible) || reachOf(v).intersect(area).isEmpty())
             continue;
         v->draw();
         if (v->state & sfShadow)
@@ -117,14 +131,14 @@ void TGroup::drawShadow(TView* p) {
                       TRect(b.a.x + 2, b.b.y, b.b.x, b.b.y + 1)};
     TRect clip = getClipRect();
     TPoint g = makeGlobal(TPoint(0, 0));
+    TRect area = TDrawRegion::area();
+    area.move(-g.x, -g.y);
+    clip.intersect(area);
     for (TRect r : parts) {
         r.intersect(clip);
         for (int y = r.a.y; y < r.b.y; ++y)
-            for (int x = r.a.x; x < r.b.x; ++x) {
-                int gx = g.x + x, gy = g.y + y;
-                if (gx >= 0 && gy >= 0 && gx < TScreen::screenWidth && gy < TScreen::screenHeight)
-                    TScreen::at(gx, gy).attr = shadowAttr;
-            }
+            for (int x = r.a.x; x < r.b.x; ++x)
+                TScreen::at(g.x + x, g.y + y).attr = shadowAttr;
     }
 }
 

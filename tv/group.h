@@ -27,8 +27,14 @@ public:
     void forEach(const std::function<void(TView*)>& action);
     TView* firstThat(const std::function<bool(TView*)>& test);
 
-    void draw() override;
-    void drawSubviews();
+    // The subviews from the bottom up, each with its shadow. Final: the
+    // screen's update draws the views in front of a view by going on with
+    // the subviews of its owners, which is right only when a group draws
+    // nothing but its subviews.
+    void draw() final;
+    // The visible subviews from the index from to the top that reach into
+    // the area being drawn, each followed by its shadow.
+    void drawSubviews(size_t from = 0);
     void redraw();
 
     void handleEvent(TEvent& event) override;
@@ -68,5 +74,10 @@ private:
     void routePositional(TEvent& event);
     void drawShadow(TView* p);
 };
+
+// The cells a view writes when drawn with its shadow, in its owner's
+// coordinates: its bounds and, with sfShadow, two columns to the right and
+// a row below.
+TRect reachOf(const TView* v);
 
 #endif

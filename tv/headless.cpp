@@ -1,5 +1,6 @@
 #include "tv/headless.h"
 #include "tv/drawbuf.h"
+#include "tv/screenupdate.h"
 
 THeadlessBackend::THeadlessBackend(int width, int height)
     : shown(static_cast<size_t>(width * height)), width_(width), height_(height) {}
@@ -8,6 +9,9 @@ THeadlessBackend* THeadlessBackend::install(int width, int height) {
     auto backend = std::make_unique<THeadlessBackend>(width, height);
     THeadlessBackend* raw = backend.get();
     TScreen::setBackend(std::move(backend));
+    // Under test every update that draws less than the whole screen is
+    // checked against a full redraw: a stale cell fails the test.
+    TScreenUpdate::checked = true;
     return raw;
 }
 

@@ -1,12 +1,12 @@
 #include "tv/program.h"
 #include "tv/desktop.h"
 #include "tv/screen.h"
+#include "tv/screenupdate.h"
 #include <stdexcept>
 #include "tv/menus.h"
 #include "tv/statusline.h"
 
 namespace tvinternal {
-void setRepainting(bool on);
 bool memoryReserveUsed();
 } // namespace tvinternal
 
@@ -22,7 +22,8 @@ TProgInit::TProgInit(TStatusLine* (*cStatusLine)(TRect), TMenuBar* (*cMenuBar)(T
 
 TProgram::TProgram()
     : TProgInit(&TProgram::initStatusLine, &TProgram::initMenuBar, &TProgram::initDeskTop),
-      TGroup(TRect(0, 0, TScreen::screenWidth, TScreen::screenHeight)) {
+      TGroup(TRect(0, 0, TScreen::screenWidth, TScreen::screenHeight)),
+      screenUpdate(std::make_unique<TScreenUpdate>(*this)) {
     application = this;
     state = sfVisible | sfSelected | sfFocused | sfModal | sfExposed;
     options = 0;
@@ -188,13 +189,8 @@ void TProgram::flushScreen() {
     if (!screenDirty)
         return;
     screenDirty = false;
-    std::fill(TScreen::buffer.begin(), TScreen::buffer.end(), TScreenCell{});
-    tvinternal::setRepainting(true);
-    draw();
-    tvinternal::setRepainting(false);
+    screenUpdate->run();
     drawCursor();
-    // Drawing may have asked again for a repaint; the picture is whole.
-    screenDirty = false;
     TScreen::flush();
 }
 

@@ -2,10 +2,12 @@
 #define TV_PROGRAM_H
 
 #include "tv/group.h"
+#include <memory>
 
 class TStatusLine;
 class TMenuBar;
 class TDeskTop;
+class TScreenUpdate;
 
 // Holds the three creation hooks. It is a virtual base of TProgram, so the
 // most derived application class hands its own hooks to it.
@@ -47,15 +49,17 @@ public:
     static Boolean lowMemory();
     virtual TView* insertWindow(TView* window);
 
-    // Paints the whole view tree into the screen buffer and shows it. Runs
-    // before every wait for input, and on request.
+    // Draws what the views asked for into the screen buffer (see
+    // TScreenUpdate) and shows it. Runs before every wait for input, and
+    // on request.
     void flushScreen();
-    // Whether a repaint has been asked for since the last one.
+    // Whether a view asked to be drawn since the last update.
     static bool screenDirty;
     void setScreenSize();
 
 private:
     TEvent pending;
+    std::unique_ptr<TScreenUpdate> screenUpdate;
     void drawCursor();
 };
 

@@ -1,20 +1,9 @@
 #include "tv/view.h"
+#include "tv/drawregion.h"
 #include "tv/group.h"
 #include "tv/program.h"
 #include <algorithm>
 #include <climits>
-
-namespace {
-// True while TProgram repaints the tree: the only time views may write
-// cells, so that nothing paints over the views above it.
-bool repainting = false;
-} // namespace
-
-namespace tvinternal {
-void setRepainting(bool on) {
-    repainting = on;
-}
-} // namespace tvinternal
 
 TView::TView(const TRect& bounds) {
     setBounds(bounds);
@@ -152,6 +141,11 @@ void TView::draw() {
 }
 
 void TView::drawView() {
+    // While an update draws, the picture is being made from the views'
+    // present state: nothing more to ask.
+    if (TDrawRegion::drawing())
+        return;
+    drawAsked = true;
     TProgram::screenDirty = true;
 }
 
@@ -172,7 +166,7 @@ void TView::writeBuf(int x, int y, int w, int h, const TDrawBuffer& b) {
 }
 
 void TView::writeLine(int x, int y, int w, int h, const TDrawBuffer& b) {
-    if (!repainting) {
+    if (!TDrawRegion::drawing()) {
         drawView();
         return;
     }
@@ -183,23 +177,27 @@ void TView::writeLine(int x, int y, int w, int h, const TDrawBuffer& b) {
     if (clip.isEmpty())
         return;
     TPoint g = makeGlobal(TPoint(0, 0));
-    TRect screen(0, 0, TScreen::screenWidth, TScreen::screenHeight);
-    // The columns that fall on the screen, copied as they are.
-    int from = std::max(clip.a.x, -g.x), to = std::min(clip.b.x, screen.b.x - g.x);
-    if (from >= to)
+    // The columns that fall on the screen, [from, to): a wide character
+    // in the last of them is cut off and becomes a blank. Of these, the
+    // update writes the ones in its area, as they are.
+    const int from = std::max(clip.a.x, -g.x), to = std::min(clip.b.x, TScreen::screenWidth - g.x);
+    const TRect& area = TDrawRegion::area();
+    const int areaFrom = std::max(from, area.a.x - g.x), areaTo = std::min(to, area.b.x - g.x);
+    if (areaFrom >= areaTo)
         return;
-    for (int row = clip.a.y; row < clip.b.y; ++row) {
-        int gy = g.y + row;
-        if (gy < screen.a.y || gy >= screen.b.y)
-            continue;
-        TScreenCell* dest = &TScreen::at(g.x + from, gy);
-        const TScreenCell* source = b.data() + (from - x);
-        std::copy(source, source + (to - from), dest);
-        // A wide character cut off at the right edge becomes a blank: only
-        // the last column copied can be one.
-        TScreenCell& last = dest[to - from - 1];
-        if (last.ch >= 0x80 && utf8::charWidth(last.ch) == 2)
-            last.ch = U' ';
+    const int rowFrom = std::max(clip.a.y, area.a.y - g.y),
+              rowTo = std::min(clip.b.y, area.b.y - g.y);
+    for (int row = rowFrom; row < rowTo; ++row) {
+        const int gy = g.y + row;
+        TScreenCell* dest = &TScreen::at(g.x + areaFrom, gy);
+        const TScreenCell* source = b.data() + (areaFrom - x);
+        std::copy(source, source + (areaTo - areaFrom), dest);
+        if (areaTo == to) {
+            TScreenCell& last = dest[areaTo - areaFrom - 1];
+            if (last.ch >= 0x80 && utf8::charWidth(last.ch) == 2)
+                last.ch = U' ';
+        }
+        TDrawRegion::cover(gy, g.x + areaFrom, g.x + areaTo);
     }
 }
 

@@ -52,8 +52,10 @@ public:
     Boolean mouseInView(TPoint mouse) const;
     Boolean containsMouse(const TEvent& event) const;
 
-    // Drawing. Views draw into the screen buffer during a repaint of the
-    // whole tree; drawView() asks for that repaint.
+    // Drawing. Views write into the screen buffer only while an update of
+    // the screen draws them; drawView() asks for the view to be drawn at the
+    // next update (see TScreenUpdate). A view's draw() writes every cell of
+    // its extent, or what lies under it shows through.
     virtual void draw();
     void drawView();
     Boolean exposed() const;
@@ -117,6 +119,9 @@ public:
 
 private:
     friend class TGroup;
+    friend class TScreenUpdate;
+    // Asked to be drawn at the next update. A new view has never been.
+    bool drawAsked = true;
     // Set while the owner lays the view out for its new size: the bounds
     // that come of it are not the view's own.
     bool followingOwner = false;

@@ -17,9 +17,14 @@ public:
     static bool drawing() { return drawing_; }
     static const TRect& area() { return area_; }
 
-    // Starts drawing into area (within the screen); ends with end().
-    static void begin(const TRect& area);
-    static void end();
+    // Draws into area (within the screen) while it lasts.
+    class Drawing {
+    public:
+        explicit Drawing(const TRect& area) { begin(area); }
+        ~Drawing() { end(); }
+        Drawing(const Drawing&) = delete;
+        Drawing& operator=(const Drawing&) = delete;
+    };
 
     // Keeps, from now until covered() is asked, which cells are written.
     static void trackCoverage();
@@ -33,6 +38,8 @@ public:
     static bool covered();
 
 private:
+    static void begin(const TRect& area);
+    static void end();
     static void coverRow(int y, int from, int to);
 
     static bool drawing_;

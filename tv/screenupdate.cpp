@@ -83,9 +83,8 @@ bool TScreenUpdate::sameLayout(const std::vector<Placed>& now) const {
 
 void TScreenUpdate::drawWhole() {
     std::fill(TScreen::buffer.begin(), TScreen::buffer.end(), TScreenCell{});
-    TDrawRegion::begin(wholeScreen());
+    TDrawRegion::Drawing drawing(wholeScreen());
     root.draw();
-    TDrawRegion::end();
 }
 
 void TScreenUpdate::drawAsked() {
@@ -106,11 +105,7 @@ void TScreenUpdate::drawAsked() {
 }
 
 void TScreenUpdate::drawAlone(TView* v, const TRect& visible) {
-    TDrawRegion::begin(visible);
-    TDrawRegion::trackCoverage();
-    v->draw();
-    if (!TDrawRegion::covered()) {
-        TDrawRegion::end();
+    if (!drawCovering(v, visible)) {
         drawFromBottom(visible);
         ++counts.fromBottom;
         return;
@@ -118,17 +113,23 @@ void TScreenUpdate::drawAlone(TView* v, const TRect& visible) {
     // What is in front: the later subviews of the view's owner, then of
     // the owner's owner, and so on to the root. The view's own shadow and
     // its owners' fall outside its rectangle.
+    TDrawRegion::Drawing drawing(visible);
     for (TView* p = v; p->owner; p = p->owner)
         p->owner->drawSubviews(size_t(p->owner->indexOf(p) + 1));
-    TDrawRegion::end();
+}
+
+bool TScreenUpdate::drawCovering(TView* v, const TRect& visible) {
+    TDrawRegion::Drawing drawing(visible);
+    TDrawRegion::trackCoverage();
+    v->draw();
+    return TDrawRegion::covered();
 }
 
 void TScreenUpdate::drawFromBottom(const TRect& area) {
     for (int y = area.a.y; y < area.b.y; ++y)
         std::fill_n(&TScreen::at(area.a.x, y), area.b.x - area.a.x, TScreenCell{});
-    TDrawRegion::begin(area);
+    TDrawRegion::Drawing drawing(area);
     root.draw();
-    TDrawRegion::end();
 }
 
 void TScreenUpdate::checkAgainstWhole() {

@@ -65,6 +65,8 @@ private:
     void drawWhole();
     void drawAsked();
     void drawAlone(TView* v, const TRect& visible);
+    // Draws v alone into its rectangle: whether it wrote every cell.
+    bool drawCovering(TView* v, const TRect& visible);
     void drawFromBottom(const TRect& area);
     void checkAgainstWhole();
 };

@@ -87,6 +87,16 @@ public:
     // Keys on `ring` matching `pattern` (PGP's matching; all keys when
     // empty), in ring order.
     virtual KeyQuery listKeys(const Ring& ring, const std::string& pattern, ListMode mode) = 0;
+    // All keys of `ring` as a listing shows them (size, key ID, fingerprint,
+    // date, user IDs, disabled and revoked), exactly as listKeys gives
+    // those, read from the ring without gpg where the backend can be
+    // certain of them; nullopt where listKeys must be asked. Validity, owner
+    // trust, capabilities and signatures are not read: keys to show, not to
+    // choose among.
+    virtual std::optional<std::vector<KeyInfo>> keysToShow(const Ring& ring) {
+        (void)ring;
+        return std::nullopt;
+    }
 
     // Data. Calls that need a secret key ask for its pass phrase themselves.
     virtual GpgResult encrypt(const EncryptRequest& request) = 0;

@@ -25,15 +25,12 @@ std::string ringFile(const Session& s, const Ring& ring) {
     return s.home.publicRing();
 }
 
-KeyQuery findKeys(Session& s, const Ring& ring, const std::string& pattern, ListMode mode) {
-    KeyQuery q = s.backend.listKeys(ring, pattern, mode);
-    if (!q.started) {
-        GpgResult notRun;
-        notRun.runError = q.runError;
-        gpgStarted(s, notRun);
-    }
-    // PGP 2.x keys, in the home's rings or in a key file: gpg1 is asked
-    // only where there are any.
+namespace {
+
+// `q` (the newer keys) with the PGP 2.x keys of the home's rings or of a
+// key file after them: gpg1 is asked only where there are any.
+KeyQuery withPgp2Keys(Session& s, KeyQuery q, const Ring& ring, const std::string& pattern,
+                      ListMode mode) {
     if (!holdsPgp2Keys(ringFile(s, ring)))
         return q;
     KeyQuery old = s.pgp2.listKeys(ring, pattern, mode);
@@ -44,6 +41,28 @@ KeyQuery findKeys(Session& s, const Ring& ring, const std::string& pattern, List
     for (auto& k : old.keys)
         q.keys.push_back(std::move(k));
     return q;
+}
+
+} // namespace
+
+KeyQuery findKeys(Session& s, const Ring& ring, const std::string& pattern, ListMode mode) {
+    KeyQuery q = s.backend.listKeys(ring, pattern, mode);
+    if (!q.started) {
+        GpgResult notRun;
+        notRun.runError = q.runError;
+        gpgStarted(s, notRun);
+    }
+    return withPgp2Keys(s, std::move(q), ring, pattern, mode);
+}
+
+KeyQuery findKeysToShow(Session& s, const Ring& ring, const std::string& pattern, ListMode mode) {
+    if (pattern.empty() && (mode == ListMode::Keys || mode == ListMode::Fingerprints))
+        if (auto shown = s.backend.keysToShow(ring)) {
+            KeyQuery q;
+            q.keys = std::move(*shown);
+            return withPgp2Keys(s, std::move(q), ring, pattern, mode);
+        }
+    return findKeys(s, ring, pattern, mode);
 }
 
 bool haveSecretKey(Session& s, const std::string& fingerprint) {

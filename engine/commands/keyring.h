@@ -21,6 +21,12 @@ std::string ringFile(const Session& s, const Ring& ring);
 KeyQuery findKeys(Session& s, const Ring& ring, const std::string& pattern,
                   ListMode mode = ListMode::Keys);
 
+// The same keys for a listing to show: read from the ring without gpg where
+// the backend can be certain of what gpg would list (all keys, no
+// signatures), else as findKeys finds them. For showing only: validity,
+// capabilities and signatures may be missing.
+KeyQuery findKeysToShow(Session& s, const Ring& ring, const std::string& pattern, ListMode mode);
+
 // The secret key for `fingerprint`, if the home holds one.
 bool haveSecretKey(Session& s, const std::string& fingerprint);
 

@@ -46,6 +46,69 @@ std::optional<std::vector<Packet>> readPackets(const std::string& data) {
     return packets;
 }
 
+namespace {
+
+// The body length after a new-format header byte at `pos`; false for a
+// partial length or one cut short.
+bool newFormatLength(const std::string& data, size_t& pos, uint64_t& length) {
+    const auto byte = [&](size_t i) { return static_cast<unsigned char>(data[i]); };
+    if (pos >= data.size())
+        return false;
+    unsigned c = byte(pos++);
+    if (c < 192) {
+        length = c;
+    } else if (c < 224) {
+        if (pos >= data.size())
+            return false;
+        length = ((c - 192) << 8) + byte(pos++) + 192;
+    } else if (c == 255) {
+        if (data.size() - pos < 4)
+            return false;
+        length = 0;
+        for (int i = 0; i < 4; ++i)
+            length = (length << 8) | byte(pos++);
+    } else {
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+std::optional<std::vector<PacketSpan>> definitePackets(const std::string& data) {
+    std::vector<PacketSpan> spans;
+    size_t pos = 0;
+    while (pos < data.size()) {
+        PacketSpan s;
+        s.start = pos;
+        const unsigned first = static_cast<unsigned char>(data[pos++]);
+        if (!(first & 0x80))
+            return std::nullopt;
+        uint64_t length = 0;
+        if (first & 0x40) {
+            s.tag = first & 0x3f;
+            if (!newFormatLength(data, pos, length))
+                return std::nullopt;
+        } else {
+            s.tag = (first >> 2) & 0x0f;
+            const int bytes = 1 << (first & 3);
+            if ((first & 3) == 3 || data.size() - pos < static_cast<size_t>(bytes))
+                return std::nullopt;
+            for (int i = 0; i < bytes; ++i)
+                length = (length << 8) | static_cast<unsigned char>(data[pos++]);
+        }
+        if (s.tag == 0 || length > data.size() - pos)
+            return std::nullopt;
+        s.bodyStart = pos;
+        pos += static_cast<size_t>(length);
+        s.end = pos;
+        spans.push_back(s);
+    }
+    if (spans.empty())
+        return std::nullopt;
+    return spans;
+}
+
 Content classify(ByteSource& data) {
     WalkLimits limits;
     limits.maxDepth = kMaxNesting;

@@ -29,6 +29,20 @@ enum PacketTag {
 // OpenPGP.
 std::optional<std::vector<Packet>> readPackets(const std::string& data);
 
+// A packet of data held in memory, by its place there: the header from
+// `start`, the body from `bodyStart` up to `end`.
+struct PacketSpan {
+    int tag = 0;
+    size_t start = 0, bodyStart = 0, end = 0;
+};
+
+// The packets at the top level of `data` by place, without copying them,
+// when each has a definite length (as every packet of a key ring has);
+// nullopt when one has not, or where readPackets would give nullopt. Where
+// it gives spans, readPackets gives the same packets, each `raw` the bytes
+// from start to end and each `body` those from bodyStart.
+std::optional<std::vector<PacketSpan>> definitePackets(const std::string& data);
+
 enum class Content { Encrypted, SignedMessage, DetachedSignature, Literal, KeyFile, Unknown };
 
 // What OpenPGP data holds. Only its first few megabytes (unpacked) are

@@ -3,7 +3,10 @@
 #include "engine/backend/gnupg2/colons.h"
 #include "engine/backend/gnupg2/keystore.h"
 #include "engine/backend/gnupg2/loopback.h"
+#include "engine/backend/gnupg2/ringlisting.h"
+#include "engine/backend/gnupg2/trustdb.h"
 #include "engine/backend/gpgcalls.h"
+#include "engine/io/files.h"
 
 namespace pgpengine {
 
@@ -68,6 +71,20 @@ KeyQuery Gnupg2Backend::listKeys(const Ring& ring, const std::string& pattern, L
     if (filterHere && r.exitStatus != 0 && q.keys.empty())
         q.ok = false;
     return q;
+}
+
+std::optional<std::vector<KeyInfo>> Gnupg2Backend::keysToShow(const Ring& ring) {
+    // The ring gpg would list, and nothing else that could change its
+    // listing: no options of the user's own for it to read.
+    if (ring.kind != Ring::Public || exists(gnupgDir_ + "/gpg.conf") ||
+        exists(gnupgDir_ + "/common.conf"))
+        return std::nullopt;
+    const std::string apart = ringApart();
+    auto keys = readFile(apart.empty() ? ring.path : apart);
+    auto disabled = keys ? disabledKeys(gnupgDir_ + "/trustdb.gpg") : std::nullopt;
+    if (!disabled)
+        return std::nullopt;
+    return listRingForShowing(*keys, *disabled);
 }
 
 GpgResult Gnupg2Backend::encrypt(const EncryptRequest& request) {

@@ -53,7 +53,7 @@ int runKeyView(Session& s) {
     ListMode mode = sigs           ? ListMode::Signatures
                     : fingerprints ? ListMode::Fingerprints
                                    : ListMode::Keys;
-    KeyQuery q = findKeys(s, t.ring, t.userId, mode);
+    KeyQuery q = findKeysToShow(s, t.ring, t.userId, mode);
     if (!q.ok)
         return kExitKeyView;
     std::string text = "\nKey ring: '" + t.ring.display + "'";

@@ -5,6 +5,8 @@
 #include "engine/packets/ringfile.h"
 
 #include <cerrno>
+#include <string_view>
+#include <unordered_set>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
@@ -66,16 +68,13 @@ void HomeRings::takeIn() {
     auto held = splitRing(current);
     if (!held)
         held.emplace();
+    std::unordered_set<std::string_view> known;
+    for (const RingBlock& h : *held)
+        known.insert(h.keyBody);
     std::string added;
-    for (const RingBlock& b : *ring) {
-        if (!b.newer())
-            continue;
-        bool known = false;
-        for (const RingBlock& h : *held)
-            known = known || h.keyBody == b.keyBody;
-        if (!known)
+    for (const RingBlock& b : *ring)
+        if (b.newer() && !known.count(b.keyBody))
             added += b.raw;
-    }
     if (madeNow_ || !added.empty())
         replaceFile(apart_, current + added, kSecretMode);
     atStart_ = contentOf(apart_);

@@ -5,11 +5,43 @@
 #include "engine/io/files.h"
 #include "engine/keys/lookup.h"
 #include "engine/packets/keyblocks.h"
+#include "engine/packets/packets.h"
 
 namespace pgpengine {
 
+namespace {
+
+// The answer for a binary ring as rings are written (every packet of a
+// definite length, the first a key, none compressed), from its packets'
+// headers and its key packets' version bytes; nullopt for any other file.
+std::optional<bool> pgp2KeysOnBinaryRing(const std::string& path) {
+    auto data = readFile(path);
+    auto packets = data ? definitePackets(*data) : std::nullopt;
+    if (!packets)
+        return std::nullopt;
+    const auto isKey = [](const PacketSpan& p) {
+        return p.tag == kTagPublicKey || p.tag == kTagSecretKey;
+    };
+    if (!isKey(packets->front()))
+        return std::nullopt;
+    bool found = false;
+    for (const PacketSpan& p : *packets) {
+        if (p.tag == kTagCompressed)
+            return std::nullopt;
+        const char version = p.end > p.bodyStart ? (*data)[p.bodyStart] : 0;
+        found = found || (isKey(p) && (version == 2 || version == 3));
+    }
+    return found;
+}
+
+} // namespace
+
 bool holdsPgp2Keys(const std::string& path) {
-    auto sorted = isRegularFile(path) ? sortKeyBlocks(readBinary(inspect(path))) : std::nullopt;
+    if (!isRegularFile(path))
+        return false;
+    if (auto onRing = pgp2KeysOnBinaryRing(path))
+        return *onRing;
+    auto sorted = sortKeyBlocks(readBinary(inspect(path)));
     return sorted && sorted->pgp2Keys > 0;
 }
 

@@ -2,6 +2,9 @@
 
 #include "engine/packets/packets.h"
 
+#include <string_view>
+#include <unordered_map>
+
 namespace pgpengine {
 namespace {
 
@@ -49,9 +52,39 @@ bool isStub(const RingBlock& b) {
 
 } // namespace
 
+namespace {
+
+// The blocks of a ring whose packets all have definite lengths, by place:
+// each block's bytes copied once, as they stand.
+std::vector<RingBlock> blocksAt(const std::string& data, const std::vector<PacketSpan>& packets) {
+    std::vector<RingBlock> blocks;
+    size_t blockStart = 0;
+    for (const PacketSpan& p : packets) {
+        if (p.tag != kTagPublicKey && p.tag != kTagSecretKey) {
+            if (blocks.empty())
+                blocks.emplace_back(); // packets before the first key are kept as they are
+            continue;
+        }
+        if (!blocks.empty())
+            blocks.back().raw.assign(data, blockStart, p.start - blockStart);
+        blockStart = p.start;
+        RingBlock b;
+        b.keyBody.assign(data, p.bodyStart, p.end - p.bodyStart);
+        b.version = b.keyBody.empty() ? 0 : static_cast<unsigned char>(b.keyBody[0]);
+        b.secret = p.tag == kTagSecretKey;
+        blocks.push_back(std::move(b));
+    }
+    blocks.back().raw.assign(data, blockStart, std::string::npos);
+    return blocks;
+}
+
+} // namespace
+
 std::optional<std::vector<RingBlock>> splitRing(const std::string& data) {
     if (data.empty())
         return std::vector<RingBlock>{}; // a ring with no key yet
+    if (auto spans = definitePackets(data))
+        return blocksAt(data, *spans);
     auto packets = readPackets(data);
     if (!packets)
         return std::nullopt;
@@ -126,18 +159,23 @@ std::string withPgp2TrustPackets(const RingBlock& block, const RingBlock* before
 std::string mergeNewerKeys(const std::vector<RingBlock>& ring,
                            const std::vector<RingBlock>& newer) {
     std::vector<bool> placed(newer.size(), false);
+    // Each key's blocks in `newer`, first to last.
+    std::unordered_map<std::string_view, std::vector<size_t>> byKey;
+    for (size_t i = newer.size(); i-- > 0;)
+        byKey[newer[i].keyBody].push_back(i);
     std::string out;
     for (const RingBlock& b : ring) {
         if (!b.newer()) {
             out += b.raw;
             continue;
         }
-        for (size_t i = 0; i < newer.size(); ++i)
-            if (!placed[i] && newer[i].keyBody == b.keyBody) {
-                out += newer[i].raw;
-                placed[i] = true;
-                break;
-            }
+        auto same = byKey.find(b.keyBody);
+        if (same == byKey.end() || same->second.empty())
+            continue;
+        const size_t i = same->second.back();
+        same->second.pop_back();
+        out += newer[i].raw;
+        placed[i] = true;
     }
     for (size_t i = 0; i < newer.size(); ++i)
         if (!placed[i] && newer[i].newer())

@@ -306,7 +306,9 @@ std::string userIdAsListed(std::string_view raw) {
 bool addPacket(KeyInfo& key, int tag, std::string_view body) {
     switch (tag) {
     case kTagUserId:
-        if (body.size() > kMaxUserId)
+        // gpg lists a key's primary user ID first, and which one that is
+        // only a check of the self-signatures tells: one user ID at most.
+        if (body.size() > kMaxUserId || !key.userIds.empty())
             return false;
         key.userIds.emplace_back();
         key.userIds.back().text = userIdAsListed(body);

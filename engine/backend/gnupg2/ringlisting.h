@@ -3,9 +3,9 @@
 // for each key in ring order its size, key ID, fingerprint, date, user IDs
 // (each as the colon listing's escapes leave it once read back) and whether
 // it is disabled. It answers only where the answer is certain: every key a
-// version-4 key of a kind gpg lists, every packet well formed, and no key
-// revocation (which only gpg can check); anything else is nullopt, and gpg
-// is asked. Validity, owner trust, capabilities and signatures are not
+// version-4 key of a kind gpg lists, with one user ID at most (gpg puts the
+// primary one first), every packet well formed, and no key revocation
+// (which only gpg can check); anything else is nullopt, and gpg is asked. Validity, owner trust, capabilities and signatures are not
 // read: the keys are for showing, not for choosing.
 #pragma once
 

@@ -9,6 +9,7 @@
 #include "engine/keys/keyinfo.h"
 
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -78,6 +79,11 @@ struct KeyGeneration {
     std::string fingerprint; // of the primary key; empty when it was not made
 };
 
+struct RingToShow {
+    std::string file;
+    std::set<std::string> disabled; // fingerprints, 40 hex digits, upper case
+};
+
 enum class OwnerTrust { Unknown, None, Marginal, Full, Ultimate };
 
 class Backend {
@@ -87,16 +93,17 @@ public:
     // Keys on `ring` matching `pattern` (PGP's matching; all keys when
     // empty), in ring order.
     virtual KeyQuery listKeys(const Ring& ring, const std::string& pattern, ListMode mode) = 0;
-    // All keys of `ring` as a listing shows them (size, key ID, fingerprint,
-    // date, user IDs, disabled and revoked), exactly as listKeys gives
-    // those, read from the ring without gpg where the backend can be
-    // certain of them; nullopt where listKeys must be asked. Validity, owner
-    // trust, capabilities and signatures are not read: keys to show, not to
-    // choose among.
-    virtual std::optional<std::vector<KeyInfo>> keysToShow(const Ring& ring) {
+    // Where a listing of all keys of `ring` shows the keys as the ring's
+    // own packets hold them: the file listKeys would read, and the
+    // fingerprints of the keys the backend's trust store marks disabled.
+    // nullopt where the backend cannot be sure its listing shows nothing
+    // else (options of the user's own for it to read).
+    virtual std::optional<RingToShow> ringToShow(const Ring& ring) {
         (void)ring;
         return std::nullopt;
     }
+    // The text listKeys gives for a user ID of these bytes.
+    virtual std::string userIdAsListed(const std::string& bytes) const { return bytes; }
 
     // Data. Calls that need a secret key ask for its pass phrase themselves.
     virtual GpgResult encrypt(const EncryptRequest& request) = 0;

@@ -2,6 +2,7 @@
 
 #include "engine/commands/messages.h"
 #include "engine/commands/pgp2.h"
+#include "engine/commands/shownkeys.h"
 #include "engine/io/files.h"
 #include "engine/keys/lookup.h"
 #include "engine/packets/keyblocks.h"
@@ -89,7 +90,7 @@ KeyQuery findKeys(Session& s, const Ring& ring, const std::string& pattern, List
 
 KeyQuery findKeysToShow(Session& s, const Ring& ring, const std::string& pattern, ListMode mode) {
     if (pattern.empty() && (mode == ListMode::Keys || mode == ListMode::Fingerprints))
-        if (auto shown = s.backend.keysToShow(ring)) {
+        if (auto shown = keysReadFromRing(s.backend, ring)) {
             KeyQuery q;
             q.keys = std::move(*shown);
             return withPgp2Keys(s, std::move(q), ring, pattern, mode);

@@ -3,7 +3,6 @@
 #include "engine/backend/gnupg2/colons.h"
 #include "engine/backend/gnupg2/keystore.h"
 #include "engine/backend/gnupg2/loopback.h"
-#include "engine/backend/gnupg2/ringlisting.h"
 #include "engine/backend/gnupg2/trustdb.h"
 #include "engine/backend/gpgcalls.h"
 #include "engine/io/files.h"
@@ -73,18 +72,21 @@ KeyQuery Gnupg2Backend::listKeys(const Ring& ring, const std::string& pattern, L
     return q;
 }
 
-std::optional<std::vector<KeyInfo>> Gnupg2Backend::keysToShow(const Ring& ring) {
+std::optional<RingToShow> Gnupg2Backend::ringToShow(const Ring& ring) {
     // The ring gpg would list, and nothing else that could change its
     // listing: no options of the user's own for it to read.
     if (ring.kind != Ring::Public || exists(gnupgDir_ + "/gpg.conf") ||
         exists(gnupgDir_ + "/common.conf"))
         return std::nullopt;
-    const std::string apart = ringApart();
-    auto keys = readFile(apart.empty() ? ring.path : apart);
-    auto disabled = keys ? disabledKeys(gnupgDir_ + "/trustdb.gpg") : std::nullopt;
+    auto disabled = disabledKeys(gnupgDir_ + "/trustdb.gpg");
     if (!disabled)
         return std::nullopt;
-    return listRingForShowing(*keys, *disabled);
+    const std::string apart = ringApart();
+    return RingToShow{apart.empty() ? ring.path : apart, std::move(*disabled)};
+}
+
+std::string Gnupg2Backend::userIdAsListed(const std::string& bytes) const {
+    return userIdAsParsed(bytes);
 }
 
 GpgResult Gnupg2Backend::encrypt(const EncryptRequest& request) {

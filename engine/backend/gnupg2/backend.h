@@ -19,7 +19,8 @@ public:
                   TrustThresholds trust, OutputStyle style, Passphrases& passphrases);
 
     KeyQuery listKeys(const Ring& ring, const std::string& pattern, ListMode mode) override;
-    std::optional<std::vector<KeyInfo>> keysToShow(const Ring& ring) override;
+    std::optional<RingToShow> ringToShow(const Ring& ring) override;
+    std::string userIdAsListed(const std::string& bytes) const override;
     GpgResult encrypt(const EncryptRequest& request) override;
     GpgResult encryptConventional(const ConventionalRequest& request) override;
     GpgResult sign(const SignRequest& request) override;

@@ -50,6 +50,25 @@ KeySignature parseSignature(const std::vector<std::string>& f) {
 
 } // namespace
 
+std::string userIdAsParsed(const std::string& bytes) {
+    std::string out;
+    out.reserve(bytes.size());
+    for (char c : bytes) {
+        const char* named = c == '\0'   ? "\\0"
+                            : c == '\b' ? "\\b"
+                            : c == '\n' ? "\\n"
+                            : c == '\v' ? "\\v"
+                            : c == '\f' ? "\\f"
+                            : c == '\r' ? "\\r"
+                                        : nullptr;
+        if (named)
+            out += named;
+        else
+            out += c;
+    }
+    return out;
+}
+
 std::vector<KeyInfo> parseKeyList(const std::string& colons) {
     std::vector<KeyInfo> keys;
     std::istringstream in(colons);

@@ -34,17 +34,21 @@ std::optional<std::set<std::string>> disabledKeys(const std::string& trustdb) {
     if (!exists(trustdb))
         return std::set<std::string>{};
     auto data = readFile(trustdb);
-    if (!data || data->size() < kRecordSize || data->size() % kRecordSize != 0 ||
-        data->compare(0, 5, "\x01gpg\x03", 5) != 0)
+    return data ? disabledKeysIn(*data) : std::nullopt;
+}
+
+std::optional<std::set<std::string>> disabledKeysIn(const std::string& data) {
+    if (data.size() < kRecordSize || data.size() % kRecordSize != 0 ||
+        data.compare(0, 5, "\x01gpg\x03", 5) != 0)
         return std::nullopt;
     std::set<std::string> disabled;
-    for (size_t at = 0; at < data->size(); at += kRecordSize) {
-        const int type = static_cast<unsigned char>((*data)[at]);
+    for (size_t at = 0; at < data.size(); at += kRecordSize) {
+        const int type = static_cast<unsigned char>(data[at]);
         if (!knownRecordType(type) || (type == kVersionRecord) != (at == 0))
             return std::nullopt;
-        const auto ownerTrust = static_cast<unsigned char>((*data)[at + 22]);
+        const auto ownerTrust = static_cast<unsigned char>(data[at + 22]);
         if (type == kTrustRecord && (ownerTrust & kDisabledFlag))
-            disabled.insert(upperHex(data->substr(at + 2, 20)));
+            disabled.insert(upperHex(data.substr(at + 2, 20)));
     }
     return disabled;
 }

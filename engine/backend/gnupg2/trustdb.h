@@ -14,4 +14,7 @@ namespace pgpengine {
 // nullopt when it cannot be read or is not in the form this reads.
 std::optional<std::set<std::string>> disabledKeys(const std::string& trustdb);
 
+// The same of the database's bytes.
+std::optional<std::set<std::string>> disabledKeysIn(const std::string& data);
+
 } // namespace pgpengine

@@ -1,9 +1,10 @@
-#include "engine/backend/gnupg2/ringlisting.h"
+#include "engine/packets/ringkeys.h"
 
 #include "engine/packets/packets.h"
 #include "engine/packets/sha1.h"
 
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 namespace pgpengine {
@@ -12,9 +13,10 @@ namespace {
 const int kTagPublicSubkey = 14;
 const int kTagUserId = 13;
 const int kTagTrust = 12;
+const unsigned kKeyRevocation = 0x20;
 
-// Longer than any real packet of its kind, and within what gpg reads (it
-// refuses user IDs over 2 KB and fails the whole listing).
+// Longer than any real packet of its kind (and within what gpg reads: it
+// refuses user IDs over 2 KB).
 const size_t kMaxUserId = 1024;
 const size_t kMaxKeyPacket = 8192;
 const size_t kMaxSignature = 8192;
@@ -92,7 +94,8 @@ enum Algorithm {
     kEddsa = 22,
 };
 
-// The curves GnuPG 2.2 lists, by the OID a key names, with the size it shows.
+// The curves of OpenPGP's elliptic-curve keys, by the OID a key names, with
+// their size as key listings show it.
 struct Curve {
     std::string_view oid;
     int bits;
@@ -112,7 +115,8 @@ const Curve kCurves[] = {
     {std::string_view("\x2B\x81\x04\x00\x0A", 5), 256, false, false},                     // secp256k1
 };
 
-// The curve a key of `algorithm` names, if it is one gpg lists with it.
+// The curve a key of `algorithm` names, if it is one of the curves above
+// that the algorithm works on.
 const Curve* curveOf(BodyReader& in, unsigned algorithm) {
     unsigned length;
     std::string_view oid;
@@ -128,8 +132,8 @@ const Curve* curveOf(BodyReader& in, unsigned algorithm) {
     return nullptr;
 }
 
-// The public part of a version-4 key of a kind gpg lists, whole and nothing
-// after it; its size as gpg shows it, 0 when it is not such a key.
+// The public part of a version-4 key of a kind above, whole and nothing
+// after it; its size, 0 when it is not such a key.
 int keyBits(BodyReader& in, unsigned algorithm) {
     int bits = 0;
     switch (algorithm) {
@@ -224,37 +228,39 @@ int signatureMpis(unsigned algorithm) {
     }
 }
 
-// Certifications, bindings and the revocation of a subkey or a
-// certification: signatures that leave a key's listing as it is. A key's
-// own revocation (0x20), which makes gpg show it revoked once it checks,
-// is not among them.
-bool leavesListingAlone(unsigned sigClass) {
+// The classes of signatures on keys: certifications (0x10-0x13), subkey
+// binding (0x18), on the key itself (0x1F), revocations of the key (0x20),
+// of a subkey (0x28) and of a certification (0x30).
+bool onKeys(unsigned sigClass) {
     return (sigClass >= 0x10 && sigClass <= 0x13) || sigClass == 0x18 || sigClass == 0x1F ||
-           sigClass == 0x28 || sigClass == 0x30;
+           sigClass == kKeyRevocation || sigClass == 0x28 || sigClass == 0x30;
 }
 
-// A well-formed version-3 or -4 signature of a known kind on a key.
-bool plainKeySignature(std::string_view body) {
+// The class of a well-formed version-3 or -4 signature on a key; nullopt
+// for any other packet.
+std::optional<unsigned> keySignatureClass(std::string_view body) {
     if (body.size() > kMaxSignature)
-        return false;
+        return std::nullopt;
     BodyReader in(body);
     unsigned version, sigClass, algorithm, hash;
     if (!in.byte(version))
-        return false;
+        return std::nullopt;
     if (version == 3) {
         unsigned hashedSize;
         if (!in.byte(hashedSize) || hashedSize != 5 || !in.byte(sigClass) || !in.skip(4 + 8) ||
             !in.byte(algorithm) || !in.byte(hash))
-            return false;
+            return std::nullopt;
     } else if (version == 4) {
         if (!in.byte(sigClass) || !in.byte(algorithm) || !in.byte(hash) || !subpacketArea(in) ||
             !subpacketArea(in))
-            return false;
+            return std::nullopt;
     } else {
-        return false;
+        return std::nullopt;
     }
     const int count = signatureMpis(algorithm);
-    return leavesListingAlone(sigClass) && count > 0 && in.skip(2) && in.mpis(count) && in.done();
+    if (!onKeys(sigClass) || count == 0 || !in.skip(2) || !in.mpis(count) || !in.done())
+        return std::nullopt;
+    return sigClass;
 }
 
 std::string upperHex(std::string_view bytes) {
@@ -278,47 +284,24 @@ std::string fingerprintOf(std::string_view body) {
     return upperHex(sha1(hashed));
 }
 
-// A user ID as the engine reads it back from gpg's colon listing: gpg
-// writes NUL, backspace, newline, vertical tab, form feed and carriage
-// return as \0, \b, \n, \v, \f and \r, which stay as they are written;
-// every other escape (\xNN) reads back as its byte.
-std::string userIdAsListed(std::string_view raw) {
-    std::string out;
-    out.reserve(raw.size());
-    for (char c : raw) {
-        const char* named = c == '\0'   ? "\\0"
-                            : c == '\b' ? "\\b"
-                            : c == '\n' ? "\\n"
-                            : c == '\v' ? "\\v"
-                            : c == '\f' ? "\\f"
-                            : c == '\r' ? "\\r"
-                                        : nullptr;
-        if (named)
-            out += named;
-        else
-            out += c;
-    }
-    return out;
-}
-
-// One packet of the key block being read; false where the listing would
-// not be certain.
-bool addPacket(KeyInfo& key, int tag, std::string_view body) {
+// One packet of the key block being read; false for a packet no key block
+// holds, or one that is not well formed.
+bool addPacket(RingKey& key, int tag, std::string_view body) {
     switch (tag) {
     case kTagUserId:
-        // gpg lists a key's primary user ID first, and which one that is
-        // only a check of the self-signatures tells: one user ID at most.
-        if (body.size() > kMaxUserId || !key.userIds.empty())
+        if (body.size() > kMaxUserId)
             return false;
-        key.userIds.emplace_back();
-        key.userIds.back().text = userIdAsListed(body);
+        key.userIds.emplace_back(body);
         return true;
     case kTagPublicSubkey:
         return readKeyPacket(body).has_value();
-    case kTagSignature:
-        return plainKeySignature(body);
+    case kTagSignature: {
+        auto sigClass = keySignatureClass(body);
+        key.revocation = key.revocation || sigClass == kKeyRevocation;
+        return sigClass.has_value();
+    }
     case kTagTrust:
-        return true; // gpg's own notes, left out of its listing
+        return true; // a ring's notes on the packet before it
     default:
         return false; // attribute packets (photo IDs), comments, anything else
     }
@@ -326,15 +309,13 @@ bool addPacket(KeyInfo& key, int tag, std::string_view body) {
 
 } // namespace
 
-std::optional<std::vector<KeyInfo>> listRingForShowing(const std::string& ring,
-                                                       const std::set<std::string>& disabled) {
-    std::vector<KeyInfo> keys;
+std::optional<std::vector<RingKey>> readRingKeys(const std::string& ring) {
+    std::vector<RingKey> keys;
     if (ring.empty())
         return keys;
     auto packets = definitePackets(ring);
     if (!packets)
         return std::nullopt;
-    std::set<std::string> seen;
     for (const PacketSpan& p : *packets) {
         std::string_view body(ring.data() + p.bodyStart, p.end - p.bodyStart);
         if (p.tag != kTagPublicKey) {
@@ -345,17 +326,11 @@ std::optional<std::vector<KeyInfo>> listRingForShowing(const std::string& ring,
         auto packet = readKeyPacket(body);
         if (!packet)
             return std::nullopt;
-        KeyInfo k;
+        RingKey k;
         k.bits = packet->bits;
         k.algorithm = static_cast<int>(packet->algorithm);
         k.created = packet->created;
         k.fingerprint = fingerprintOf(body);
-        k.keyId = k.fingerprint.substr(24);
-        if (disabled.count(k.fingerprint))
-            k.capabilities = "D";
-        // A key twice on the ring: how gpg lists that is not certain.
-        if (!seen.insert(k.fingerprint).second)
-            return std::nullopt;
         keys.push_back(std::move(k));
     }
     return keys;

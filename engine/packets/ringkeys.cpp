@@ -104,15 +104,19 @@ struct Curve {
 };
 
 const Curve kCurves[] = {
-    {std::string_view("\x2B\x06\x01\x04\x01\xDA\x47\x0F\x01", 9), 255, true, false},     // Ed25519
-    {std::string_view("\x2B\x06\x01\x04\x01\x97\x55\x01\x05\x01", 10), 255, false, true}, // Curve25519
-    {std::string_view("\x2A\x86\x48\xCE\x3D\x03\x01\x07", 8), 256, false, false},         // NIST P-256
-    {std::string_view("\x2B\x81\x04\x00\x22", 5), 384, false, false},                     // NIST P-384
-    {std::string_view("\x2B\x81\x04\x00\x23", 5), 521, false, false},                     // NIST P-521
-    {std::string_view("\x2B\x24\x03\x03\x02\x08\x01\x01\x07", 9), 256, false, false},     // brainpoolP256r1
-    {std::string_view("\x2B\x24\x03\x03\x02\x08\x01\x01\x0B", 9), 384, false, false},     // brainpoolP384r1
-    {std::string_view("\x2B\x24\x03\x03\x02\x08\x01\x01\x0D", 9), 512, false, false},     // brainpoolP512r1
-    {std::string_view("\x2B\x81\x04\x00\x0A", 5), 256, false, false},                     // secp256k1
+    {std::string_view("\x2B\x06\x01\x04\x01\xDA\x47\x0F\x01", 9), 255, true, false}, // Ed25519
+    {std::string_view("\x2B\x06\x01\x04\x01\x97\x55\x01\x05\x01", 10), 255, false,
+     true},                                                                       // Curve25519
+    {std::string_view("\x2A\x86\x48\xCE\x3D\x03\x01\x07", 8), 256, false, false}, // NIST P-256
+    {std::string_view("\x2B\x81\x04\x00\x22", 5), 384, false, false},             // NIST P-384
+    {std::string_view("\x2B\x81\x04\x00\x23", 5), 521, false, false},             // NIST P-521
+    {std::string_view("\x2B\x24\x03\x03\x02\x08\x01\x01\x07", 9), 256, false,
+     false}, // brainpoolP256r1
+    {std::string_view("\x2B\x24\x03\x03\x02\x08\x01\x01\x0B", 9), 384, false,
+     false}, // brainpoolP384r1
+    {std::string_view("\x2B\x24\x03\x03\x02\x08\x01\x01\x0D", 9), 512, false,
+     false},                                                          // brainpoolP512r1
+    {std::string_view("\x2B\x81\x04\x00\x0A", 5), 256, false, false}, // secp256k1
 };
 
 // The curve a key of `algorithm` names, if it is one of the curves above
@@ -124,7 +128,7 @@ const Curve* curveOf(BodyReader& in, unsigned algorithm) {
         return nullptr;
     for (const Curve& c : kCurves)
         if (c.oid == oid) {
-            bool fits = algorithm == kEddsa ? c.edwards
+            bool fits = algorithm == kEddsa  ? c.edwards
                         : algorithm == kEcdh ? !c.edwards
                                              : !c.edwards && !c.montgomery;
             return fits ? &c : nullptr;

@@ -92,8 +92,8 @@ std::string colonEscaped(const std::string& bytes) {
 }
 
 void checkUserIdReadsBack(const std::string& bytes) {
-    auto keys = parseKeyList("pub:u:255:22:0123456789ABCDEF:1::::::scESC:\nuid:u::::::::" +
-                             colonEscaped(bytes) + ":\n");
+    auto keys = parseKeyList(
+        "pub:u:255:22:0123456789ABCDEF:1::::::scESC:\nuid:u::::::::" + colonEscaped(bytes) + ":\n");
     if (keys.size() != 1 || keys[0].userIds.size() != 1 ||
         keys[0].userIds[0].text != userIdAsParsed(bytes))
         std::abort();

@@ -36,9 +36,8 @@ protected:
         return fpr == std::string::npos ? "" : listing.substr(fpr + 13, 40);
     }
     // A key of the maker's with an encryption subkey, exported (binary) to `file`.
-    bool makeKey(const std::string& name, const std::string& algorithm,
-                 const std::string& subkey, const std::string& file,
-                 const std::string& extra = "") {
+    bool makeKey(const std::string& name, const std::string& algorithm, const std::string& subkey,
+                 const std::string& file, const std::string& extra = "") {
         if (!maker(extra + " --quick-gen-key '" + name + "' " + algorithm + " sign never"))
             return false;
         const std::string fpr = makerFingerprint(name);

@@ -139,36 +139,43 @@ void measure(const char* label, const std::vector<std::string>& args, const std:
 
 // "-kv" on the whole ring beside gpg listing the same ring in a home of its
 // own (so that neither disturbs the other's trust database), wall time of
-// each, the two taking turns after one round not counted, median of the
-// rounds.
-void measureListing(const std::string& dir, const std::string& home, int rounds) {
+// each, the programs taking turns after one round not counted, median of the
+// rounds; with another build of the engine, that one takes its turn too.
+void measureListing(const std::string& dir, const std::string& home, int rounds,
+                    const std::string& against) {
     std::string gnupg = dir + "/plain-gnupg";
     mkdir(gnupg.c_str(), 0700);
     runQuiet({"cp", home + "/pubring.pgp", gnupg + "/ring.pgp"}, "/dev/null", "");
-    std::vector<std::string> engine = {PGP_BINARY, "-kv", "pubring.pgp"};
-    std::vector<std::string> gpg = {"gpg",        "--homedir",
-                                    gnupg,        "--no-default-keyring",
-                                    "--keyring",  "gnupg-ring:" + gnupg + "/ring.pgp",
-                                    "--list-keys"};
-    runQuiet(engine, dir + "/run.err", "");
-    runQuiet(gpg, dir + "/gpg.err", "");
-    std::vector<double> ours, plain, ratios;
+    std::vector<std::vector<std::string>> programs = {
+        {PGP_BINARY, "-kv", "pubring.pgp"},
+        {"gpg", "--homedir", gnupg, "--no-default-keyring", "--keyring",
+         "gnupg-ring:" + gnupg + "/ring.pgp", "--list-keys"}};
+    if (!against.empty())
+        programs.push_back({against, "-kv", "pubring.pgp"});
+    for (const auto& p : programs)
+        runQuiet(p, dir + "/run.err", "");
+    std::vector<std::vector<double>> ms(programs.size());
+    std::vector<double> ratios, againstRatios;
     for (int i = 0; i < rounds; ++i) {
-        auto t = std::chrono::steady_clock::now();
-        int a = runQuiet(engine, dir + "/run.err", "");
-        ours.push_back(secondsSince(t) * 1000);
-        t = std::chrono::steady_clock::now();
-        int b = runQuiet(gpg, dir + "/gpg.err", "");
-        plain.push_back(secondsSince(t) * 1000);
-        if (a != 0 || b != 0) {
-            printf("%-28s failed (exit %d / gpg %d)\n", "-kv beside gpg --list-keys", a, b);
-            return;
+        for (size_t k = 0; k < programs.size(); ++k) {
+            auto t = std::chrono::steady_clock::now();
+            int code = runQuiet(programs[k], dir + "/run.err", "");
+            ms[k].push_back(secondsSince(t) * 1000);
+            if (code != 0) {
+                printf("%-28s failed (exit %d of %s)\n", "-kv beside gpg --list-keys", code,
+                       programs[k][0].c_str());
+                return;
+            }
         }
-        ratios.push_back(ours.back() / plain.back());
+        ratios.push_back(ms[0].back() / ms[1].back());
+        if (!against.empty())
+            againstRatios.push_back(ms[2].back() / ms[1].back());
     }
-    printf("-kv beside gpg --list-keys (median of %d, taking turns): engine %.1f ms, gpg %.1f ms, "
-           "%.2fx (median of the rounds' ratios)\n",
-           rounds, median(ours), median(plain), median(ratios));
+    printf("-kv beside gpg --list-keys (wall, median of %d, taking turns): engine %.1f ms, gpg "
+           "%.1f ms, %.2fx (median of the rounds' ratios)\n",
+           rounds, median(ms[0]), median(ms[1]), median(ratios));
+    if (!against.empty())
+        printf("  against    %.1f ms, %.2fx\n", median(ms[2]), median(againstRatios));
 }
 
 // Random bytes (incompressible, as a real archive or image would be).
@@ -394,7 +401,7 @@ int main(int argc, char** argv) {
             {PGP_BINARY, "-e", "letter.txt", "user500@bench.example", "+force", "+batchmode"}, dir);
     measure("-kv (1,000 keys)", {PGP_BINARY, "-kv", "pubring.pgp"}, dir);
     measure("-kv user500", {PGP_BINARY, "-kv", "user500@bench"}, dir);
-    measureListing(dir, home, 15);
+    measureListing(dir, home, 15, against);
     std::vector<DecryptRuns> programs = {{"plain gpg", ""}, {"engine", PGP_BINARY}};
     if (!against.empty())
         programs.push_back({"against", against});

@@ -696,32 +696,37 @@ Boolean TEditor::valid(ushort command) {
 
 // Drawing
 
-void TEditor::drawLine(int row, unsigned lineStart) {
-    TDrawBuffer b;
-    b.moveChar(0, U' ', textAttr, size.x);
+void TEditor::drawLine(TDrawBuffer& b, int row, unsigned lineStart) {
     unsigned end = buf->lineEnd(lineStart);
-    int right = delta.x + size.x;
+    const int width = std::min(size.x, maxViewWidth);
+    const int right = delta.x + width;
     int col = 0;
     unsigned q = lineStart;
+    // The cells from delta.x to where the text ends (or right) are written
+    // one after the other; the rest of the row is blank.
     for (; q < end && col < right;) {
+        uchar attr = q >= selStart && q < selEnd ? selectedAttr : textAttr;
+        unsigned char byte = static_cast<unsigned char>(buf->at(q));
+        if (byte >= 0x20 && byte < 0x7f) {
+            // Printable ASCII, most of any text: one cell, shown as it is.
+            if (col >= delta.x)
+                b[col - delta.x] = TScreenCell{char32_t(byte), attr};
+            ++col;
+            ++q;
+            continue;
+        }
         unsigned len;
         char32_t c = buf->charAt(q, len);
         int w = cellsOf(c, col);
-        uchar attr = q >= selStart && q < selEnd ? selectedAttr : textAttr;
         if (col + w > delta.x) {
             if (c == U'\t' || col < delta.x || col + w > right) {
                 // A tab, or a wide character cut by an edge, shows as blanks.
-                for (int x = std::max(col, delta.x); x < std::min(col + w, right); ++x) {
-                    b.putChar(x - delta.x, U' ');
-                    b.putAttribute(x - delta.x, attr);
-                }
+                for (int x = std::max(col, delta.x); x < std::min(col + w, right); ++x)
+                    b[x - delta.x] = TScreenCell{U' ', attr};
             } else {
-                b.putChar(col - delta.x, shownAs(c));
-                b.putAttribute(col - delta.x, attr);
-                if (w == 2) {
-                    b[col - delta.x + 1].ch = 0;
-                    b[col - delta.x + 1].attr = attr;
-                }
+                b[col - delta.x] = TScreenCell{shownAs(c), attr};
+                if (w == 2)
+                    b[col - delta.x + 1] = TScreenCell{0, attr};
             }
         }
         col += w;
@@ -729,21 +734,20 @@ void TEditor::drawLine(int row, unsigned lineStart) {
     }
     // A selected line end lights the rest of the row.
     bool endSelected = q == end && end >= selStart && end < selEnd;
-    if (endSelected && col < right) {
-        int from = std::max(col, delta.x) - delta.x;
-        b.moveChar(from, U' ', selectedAttr, size.x - from);
-    }
+    const TScreenCell rest{U' ', endSelected ? selectedAttr : textAttr};
+    for (int x = std::max(std::min(col, right) - delta.x, 0); x < width; ++x)
+        b[x] = rest;
     writeLine(0, row, size.x, 1, b);
 }
 
 void TEditor::draw() {
+    TDrawBuffer b;
     unsigned p = lineStartOf(delta.y);
     for (int row = 0; row < size.y; ++row) {
         if (delta.y + row < limit.y) {
-            drawLine(row, p);
+            drawLine(b, row, p);
             p = buf->nextLine(p);
         } else {
-            TDrawBuffer b;
             b.moveChar(0, U' ', textAttr, size.x);
             writeLine(0, row, size.x, 1, b);
         }

@@ -126,7 +126,8 @@ private:
     bool handleMovementKey(ushort key, uchar selectMode);
     void handleMouse(TEvent& event);
     void handleCommand(TEvent& event);
-    void drawLine(int row, unsigned lineStart);
+    // Composes the row's cells in b and writes them.
+    void drawLine(TDrawBuffer& b, int row, unsigned lineStart);
 };
 
 #endif

@@ -38,11 +38,7 @@ void TScrollBar::draw() {
     if (len > 2)
         b.putChar(std::min(thumbPos(), len - 2), U'■');
     if (vertical()) {
-        for (int y = 0; y < len; ++y) {
-            TDrawBuffer cell;
-            cell.moveBuf(0, b.data() + y, 1);
-            writeLine(0, y, 1, 1, cell);
-        }
+        writeBuf(0, 0, 1, len, b);
     } else {
         writeLine(0, 0, len, 1, b);
     }

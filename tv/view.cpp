@@ -157,7 +157,12 @@ Boolean TView::exposed() const {
 }
 
 void TView::writeBuf(int x, int y, int w, int h, const TDrawBuffer& b) {
-    // The buffer holds h rows of w cells one after the other.
+    // The buffer holds h rows of w cells one after the other; rows past its
+    // end are blank.
+    if (w > 0 && h > 0 && w * h <= maxViewWidth) {
+        writeCells(x, y, w, h, b.data(), w);
+        return;
+    }
     for (int row = 0; row < h; ++row) {
         TDrawBuffer line;
         line.moveBuf(0, b.data() + row * w, std::min(w, maxViewWidth - row * w));
@@ -166,6 +171,10 @@ void TView::writeBuf(int x, int y, int w, int h, const TDrawBuffer& b) {
 }
 
 void TView::writeLine(int x, int y, int w, int h, const TDrawBuffer& b) {
+    writeCells(x, y, w, h, b.data(), 0);
+}
+
+void TView::writeCells(int x, int y, int w, int h, const TScreenCell* cells, int rowStride) {
     if (!TDrawRegion::drawing()) {
         drawView();
         return;
@@ -190,7 +199,7 @@ void TView::writeLine(int x, int y, int w, int h, const TDrawBuffer& b) {
     for (int row = rowFrom; row < rowTo; ++row) {
         const int gy = g.y + row;
         TScreenCell* dest = &TScreen::at(g.x + areaFrom, gy);
-        const TScreenCell* source = b.data() + (areaFrom - x);
+        const TScreenCell* source = cells + (row - y) * rowStride + (areaFrom - x);
         std::copy(source, source + (areaTo - areaFrom), dest);
         if (areaTo == to) {
             TScreenCell& last = dest[areaTo - areaFrom - 1];

@@ -120,6 +120,10 @@ public:
 private:
     friend class TGroup;
     friend class TScreenUpdate;
+    // Writes h rows of w cells at (x, y), row r taken from cells +
+    // r * rowStride (0: the same row each time), clipped to what of the
+    // view shows and to the area being drawn.
+    void writeCells(int x, int y, int w, int h, const TScreenCell* cells, int rowStride);
     // Asked to be drawn at the next update. A new view has never been.
     bool drawAsked = true;
     // Set while the owner lays the view out for its new size: the bounds

@@ -724,3 +724,132 @@ TEST_F(Pgp2Test, FullDiskKeepsTheOutputOfGnupg1) {
         EXPECT_NE(r.out.find("The disk is full."), std::string::npos) << r.all();
     }
 }
+
+namespace {
+
+// A literal packet's time stamp (four bytes after its name) set to zero,
+// for comparing packets made in different seconds.
+std::string withoutTimeStamp(std::string raw) {
+    const auto ctb = static_cast<unsigned char>(raw.at(0));
+    const size_t header = (ctb & 3) == 3 ? 1 : 1 + (1u << (ctb & 3));
+    const size_t nameLength = static_cast<unsigned char>(raw.at(header + 1));
+    raw.replace(header + 2 + nameLength, 4, 4, '\0');
+    return raw;
+}
+
+// gpg1's own literal packet in PGP 2.6.3's form, with PGP 2.x's length in
+// place of the indeterminate one gpg1 gives text (whose length it learns
+// only as it converts the line ends).
+std::string withLength(std::string raw) {
+    const auto ctb = static_cast<unsigned char>(raw.at(0));
+    if ((ctb & 3) != 3)
+        return raw;
+    const uint64_t body = raw.size() - 1;
+    std::string header(1, static_cast<char>(ctb & ~1));
+    for (int shift = 24; shift >= 0; shift -= 8)
+        header += static_cast<char>((body >> shift) & 0xFF);
+    return header + raw.substr(1);
+}
+
+} // namespace
+
+// The literal packet of a signed message is the one gpg1 itself writes, byte
+// for byte but its time stamp: the length's form by the size, the name, the
+// mode, and text's line ends made CRLF as gpg1 makes them.
+TEST_F(Pgp2Test, LiteralPacketsOfPgp2MessagesAreGpg1sOwn) {
+    addCarol();
+    const std::string crs = std::string(300, 'r') + "\r\r\n\r\n\n  \t\r \n" + "\rend\r\r";
+    struct Case {
+        const char* what;
+        const char* flags;
+        std::string data;
+        const char* gpg1Options;
+    } cases[] = {
+        {"empty, binary", "-s", "", ""},
+        {"one byte", "-s", "x", ""},
+        {"a body just under 256", "-s", std::string(240, 'b'), ""},
+        {"a body just over 256", "-s", std::string(250, 'b'), ""},
+        {"a body just under 65536", "-s", randomBytes(65500, 3), ""},
+        {"a body over 65536", "-s", randomBytes(70000, 4), ""},
+        {"text with every line end", "-st", crs, "--textmode"},
+        {"text without a last line end", "-st", "one\ntwo  ", "--textmode"},
+        {"empty text", "-st", "", "--textmode"},
+        {"a text line as long as gpg1 takes", "-st", std::string(20476, 'l') + "\n",
+         "--textmode"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        writeAll(path("data.txt"), c.data);
+        Result made = pgp({c.flags, "data.txt", "-u", "carol", "+batchmode", "+force"},
+                          withPass(kCarolPass));
+        ASSERT_EQ(made.code, 0) << made.all();
+        auto packets = nestedPackets(readAll(path("data.txt.pgp")));
+        ASSERT_EQ(tagsOf(packets), (std::vector<int>{8, 2, 11}));
+        gpg1(std::string("--rfc1991 -z 0 --yes -o ") + path("gpg1.lit") + " " + c.gpg1Options +
+             " --store " + path("data.txt"));
+        EXPECT_TRUE(withoutTimeStamp(packets[2].raw) ==
+                    withoutTimeStamp(withLength(readAll(path("gpg1.lit")))));
+    }
+    // "For your eyes only": text, named as gpg1 names it.
+    writeAll(path("data.txt"), "seen, not kept\n");
+    ASSERT_EQ(pgp({"-estm", "data.txt", "carol", "-u", "carol", "+batchmode", "+force"},
+                  withPass(kCarolPass))
+                  .code,
+              0);
+    const std::string listing = gpg1("--list-packets " + path("data.txt.pgp"));
+    EXPECT_NE(listing.find("mode t (74), created "), std::string::npos) << listing;
+    EXPECT_NE(listing.find(", name=\"_CONSOLE\",\n\traw data: 16 bytes"), std::string::npos)
+        << listing;
+    // From standard input the data bears the input's name, as gpg1 gives it.
+    Result filtered = pgp({"-sf", "-u", "carol", "+batchmode"}, withPass(kCarolPass, "piped\n"));
+    ASSERT_EQ(filtered.code, 0) << filtered.all();
+    auto packets = nestedPackets(filtered.out);
+    ASSERT_EQ(tagsOf(packets), (std::vector<int>{8, 2, 11}));
+    writeAll(path("stdin"), "piped\n");
+    gpg1("--rfc1991 -z 0 --yes -o " + path("gpg1.lit") + " --store " + path("stdin"));
+    EXPECT_TRUE(withoutTimeStamp(packets[2].raw) ==
+                withoutTimeStamp(withLength(readAll(path("gpg1.lit")))));
+}
+
+// A stage of a PGP 2.x message that fails or is killed: the command says so
+// with its exit code, and neither the output nor a temporary is left.
+TEST_F(Pgp2Test, AFailingStageOfAPgp2MessageLeavesNothing) {
+    addCarol();
+    writeAll(path("letter"), randomBytes(300000, 5));
+    const std::string bin = root + "/bin";
+    mkdir(bin.c_str(), 0700);
+    struct Case {
+        const char* what;
+        const char* when; // the shell pattern of gpg1's arguments that fails
+        const char* how;
+        std::vector<std::string> args;
+        int code;
+        std::string says;
+    } cases[] = {
+        {"compression killed", "*--rfc1991*) ;; *--no-literal*", "kill -9 $$",
+         {"-e", "letter", "carol"}, 21, "gpg was stopped before it finished"},
+        {"encryption killed", "*--encrypt*", "kill -9 $$", {"-e", "letter", "carol"}, 21,
+         "gpg was stopped before it finished"},
+        {"encryption fails", "*--encrypt*", "exit 2", {"-e", "letter", "carol"}, 21,
+         "Encryption error."},
+        {"signed, compression killed", "*--rfc1991*) ;; *--no-literal*", "kill -9 $$",
+         {"-s", "letter", "-u", "carol"}, 20, "gpg was stopped before it finished"},
+        {"signed and encrypted, encryption killed", "*--encrypt*", "kill -15 $$",
+         {"-es", "letter", "carol", "-u", "carol"}, 21, "gpg was stopped before it finished"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        writeAll(bin + "/gpg1", std::string("#!/bin/sh\ncase \"$*\" in ") + c.when + ") " + c.how +
+                                    " ;; esac\nPATH=${PATH#*:} exec gpg1 \"$@\"\n");
+        chmod((bin + "/gpg1").c_str(), 0700);
+        Options o = withPass(kCarolPass);
+        o.env["PATH"] = bin + ":" + getenv("PATH");
+        const auto names = namesIn(work);
+        std::vector<std::string> args = c.args;
+        args.insert(args.end(), {"-o", "out", "+batchmode"});
+        Result r = pgp(args, o);
+        EXPECT_EQ(r.code, c.code) << r.all();
+        EXPECT_NE(r.out.find(c.says), std::string::npos) << r.all();
+        EXPECT_EQ(namesIn(work), names);
+    }
+}

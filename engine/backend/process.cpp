@@ -79,23 +79,30 @@ bool isQuestion(const std::string& keyword) {
     return keyword == "GET_BOOL" || keyword == "GET_LINE" || keyword == "GET_HIDDEN";
 }
 
-// What gpg's standard input is fed: the call's own text, or an input that
-// streams (its start read ahead, then the rest as it comes), a block at a
-// time, so that memory stays that of a block whatever the input's size.
+// What gpg's standard input is fed: the call's own text, an input that
+// streams (its start read ahead, then the rest as it comes), or bytes the
+// engine makes as they are taken, a block at a time, so that memory stays
+// that of a block whatever the input's size.
 class InputFeed {
 public:
-    InputFeed(const std::optional<std::string>& text, StreamedInput* stream)
-        : text_(text ? &*text : nullptr), stream_(stream) {}
+    InputFeed(const std::optional<std::string>& text, StreamedInput* stream, InputSource* source)
+        : text_(text ? &*text : nullptr), stream_(stream), source_(source) {}
 
-    bool empty() const { return !stream_ && (!text_ || text_->empty()); }
-    // Bytes ready to be written, taken from the start read ahead or the text
-    // when none are.
+    bool empty() const { return !stream_ && !source_ && (!text_ || text_->empty()); }
+    // Bytes ready to be written, taken from the start read ahead, the text
+    // or the source when none are.
     bool ready() {
         if (at_ < block_.size())
             return true;
         block_.clear();
         at_ = 0;
-        if (text_) {
+        if (source_) {
+            if (!ended_) {
+                block_.resize(kInputChunk);
+                block_.resize(source_->read(block_.data(), block_.size()));
+                ended_ = block_.empty();
+            }
+        } else if (text_) {
             block_.assign(*text_, textDone_, std::min(kInputChunk, text_->size() - textDone_));
             textDone_ += block_.size();
         } else if (stream_) {
@@ -119,7 +126,7 @@ public:
         at_ = 0;
     }
     bool finished() const {
-        return at_ >= block_.size() && (stream_ ? ended_ : textDone_ >= textSize());
+        return at_ >= block_.size() && (stream_ || source_ ? ended_ : textDone_ >= textSize());
     }
     const char* data() const { return block_.data() + at_; }
     size_t size() const { return block_.size() - at_; }
@@ -130,6 +137,7 @@ private:
 
     const std::string* text_;
     StreamedInput* stream_;
+    InputSource* source_;
     std::string block_;
     size_t at_ = 0, textDone_ = 0;
     bool ended_ = false;
@@ -357,9 +365,11 @@ private:
         if (n == 0)
             return 0;
         int& in = child_.in.w;
-        if (in >= 0 && feed_.finished())
+        // (A source finds its end only when asked for more.)
+        const bool ready = in >= 0 && feed_.ready();
+        if (in >= 0 && !ready && feed_.finished())
             Pipe::closeFd(in);
-        if (in >= 0 && feed_.ready()) {
+        if (ready) {
             fds_[n] = {in, POLLOUT, 0};
             map_[n++] = kInputSlot;
         } else if (in >= 0 && feed_.waitsOn() >= 0) {
@@ -473,7 +483,7 @@ GpgResult Gpg::run(const GpgCall& call) const {
     if (!child.start(program_, argv, call))
         return result;
     child.givePassphrase(call);
-    InputFeed feed(call.input, stream);
+    InputFeed feed(call.input, stream, call.source);
     Pump(child, feed, call, result).run();
     child.finish(result);
     gChildMicros += microsSince(began);

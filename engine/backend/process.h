@@ -21,14 +21,25 @@ namespace pgpengine {
 using PromptHandler =
     std::function<std::optional<SecretText>(const StatusLine& question, const StatusLog& soFar)>;
 
+// Bytes the engine makes as gpg reads them (a message put together on the
+// way), a block at a time: `read` fills up to `size` bytes of `buffer` and
+// gives how many, 0 at the end. A source that cannot go on ends early and
+// keeps the reason itself.
+class InputSource {
+public:
+    virtual ~InputSource() = default;
+    virtual size_t read(char* buffer, size_t size) = 0;
+};
+
 struct GpgCall {
     std::vector<std::string> args; // gpg's options and operands
     bool batch = true;
     std::optional<SecretText> passphrase; // handed over on --passphrase-fd
-    PromptHandler onPrompt;                // enables --command-fd
-    std::optional<std::string> input;      // fed to gpg's standard input
-    bool captureOutput = false;            // keep gpg's standard output
-    int outputFd = -1;                     // or pass this descriptor as its stdout
+    PromptHandler onPrompt;               // enables --command-fd
+    std::optional<std::string> input;     // fed to gpg's standard input
+    InputSource* source = nullptr;        // or this, read as gpg takes it
+    bool captureOutput = false;           // keep gpg's standard output
+    int outputFd = -1;                    // or pass this descriptor as its stdout
     // The command has judged the keys itself (PGP asks about an uncertified
     // one): gpg takes every key as valid instead of applying PGP's web of
     // trust.

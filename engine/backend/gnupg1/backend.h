@@ -77,11 +77,10 @@ private:
         bool eyesOnly = false;
     };
     GpgResult pgp2Message(const Pgp2Message& message);
-    // Its calls: the detached signature, the literal packet, and the last
-    // step that encrypts or stores.
-    static GpgCall detachedSignature(const Pgp2Message& m, const std::string& signature, bool text);
-    static GpgCall literalPacket(const Pgp2Message& m, const std::string& literal, bool text);
-    static GpgCall lastStep(const Pgp2Message& m, const std::string& message);
+    // Its calls: the detached signature, and the last step that encrypts
+    // or stores what the engine and the compression give it.
+    static GpgCall detachedSignature(const Pgp2Message& m, bool text);
+    static GpgCall lastStep(const Pgp2Message& m);
     // gpg1 cannot be run, or a request it has no way to do.
     static GpgResult refused(const std::string& why);
     // Drives --edit-key: `next` gives the command for each keyedit.prompt

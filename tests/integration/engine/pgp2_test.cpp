@@ -774,14 +774,13 @@ TEST_F(Pgp2Test, LiteralPacketsOfPgp2MessagesAreGpg1sOwn) {
         {"text with every line end", "-st", crs, "--textmode"},
         {"text without a last line end", "-st", "one\ntwo  ", "--textmode"},
         {"empty text", "-st", "", "--textmode"},
-        {"a text line as long as gpg1 takes", "-st", std::string(20476, 'l') + "\n",
-         "--textmode"},
+        {"a text line as long as gpg1 takes", "-st", std::string(20476, 'l') + "\n", "--textmode"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         writeAll(path("data.txt"), c.data);
-        Result made = pgp({c.flags, "data.txt", "-u", "carol", "+batchmode", "+force"},
-                          withPass(kCarolPass));
+        Result made =
+            pgp({c.flags, "data.txt", "-u", "carol", "+batchmode", "+force"}, withPass(kCarolPass));
         ASSERT_EQ(made.code, 0) << made.all();
         auto packets = nestedPackets(readAll(path("data.txt.pgp")));
         ASSERT_EQ(tagsOf(packets), (std::vector<int>{8, 2, 11}));
@@ -826,16 +825,36 @@ TEST_F(Pgp2Test, AFailingStageOfAPgp2MessageLeavesNothing) {
         int code;
         std::string says;
     } cases[] = {
-        {"compression killed", "*--rfc1991*) ;; *--no-literal*", "kill -9 $$",
-         {"-e", "letter", "carol"}, 21, "gpg was stopped before it finished"},
-        {"encryption killed", "*--encrypt*", "kill -9 $$", {"-e", "letter", "carol"}, 21,
+        {"encryption killed",
+         "*--encrypt*",
+         "kill -9 $$",
+         {"-e", "letter", "carol"},
+         21,
          "gpg was stopped before it finished"},
-        {"encryption fails", "*--encrypt*", "exit 2", {"-e", "letter", "carol"}, 21,
+        {"encryption fails",
+         "*--encrypt*",
+         "exit 2",
+         {"-e", "letter", "carol"},
+         21,
          "Encryption error."},
-        {"signed, compression killed", "*--rfc1991*) ;; *--no-literal*", "kill -9 $$",
-         {"-s", "letter", "-u", "carol"}, 20, "gpg was stopped before it finished"},
-        {"signed and encrypted, encryption killed", "*--encrypt*", "kill -15 $$",
-         {"-es", "letter", "carol", "-u", "carol"}, 21, "gpg was stopped before it finished"},
+        {"signed, storing killed",
+         "*--rfc1991*--no-literal*--store*",
+         "kill -9 $$",
+         {"-s", "letter", "-u", "carol"},
+         20,
+         "gpg was stopped before it finished"},
+        {"signed and armoured, storing fails",
+         "*--rfc1991*--no-literal*--store*",
+         "exit 2",
+         {"-sa", "letter", "-u", "carol"},
+         20,
+         "Signing error."},
+        {"signed and encrypted, encryption killed",
+         "*--encrypt*",
+         "kill -15 $$",
+         {"-es", "letter", "carol", "-u", "carol"},
+         21,
+         "gpg was stopped before it finished"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -852,4 +871,55 @@ TEST_F(Pgp2Test, AFailingStageOfAPgp2MessageLeavesNothing) {
         EXPECT_NE(r.out.find(c.says), std::string::npos) << r.all();
         EXPECT_EQ(namesIn(work), names);
     }
+}
+
+// Messages larger than a piece of the compression, to two PGP 2.x keys, in
+// every form: gpg1 and the engine read them back whole, the signature good.
+TEST_F(Pgp2Test, LargePgp2MessagesToSeveralKeysReadBackInGpg1AndTheEngine) {
+    addCarol();
+    const std::string danDir = root + "/dan";
+    mkdir(danDir.c_str(), 0700);
+    ASSERT_EQ(
+        pgp2gen("keypair " + danDir + " --uid 'Dan Old <dan@example.net>' --pass d").find("failed"),
+        std::string::npos);
+    ASSERT_EQ(pgp({"-ka", danDir + "/key.asc"}, "n\n").code, 0);
+    std::string text;
+    for (int n = 0; text.size() < 600000; ++n)
+        text += "Line " + std::to_string(n) + " of a long letter for two old keys.\n";
+    std::string binary = randomBytes(400000, 23) + text;
+    writeAll(path("data.bin"), binary);
+    writeAll(path("data.txt"), text);
+    struct Form {
+        const char* flags;
+        const char* input;
+        bool signing;
+    } forms[] = {{"-e", "data.bin", false},  {"-ea", "data.bin", false},
+                 {"-es", "data.bin", true},  {"-esa", "data.bin", true},
+                 {"-et", "data.txt", false}, {"-esta", "data.txt", true}};
+    for (const Form& f : forms) {
+        SCOPED_TRACE(f.flags);
+        const std::string msg = path("msg");
+        Result made = pgp(
+            {f.flags, f.input, "carol", "dan", "-u", "carol", "-o", msg, "+batchmode", "+force"},
+            withPass(kCarolPass));
+        ASSERT_EQ(made.code, 0) << made.all();
+        const std::string& data = std::string(f.input) == "data.txt" ? text : binary;
+        const std::string status = gpg1("--status-fd 1 -o " + path("gpg1.out") + " -d " + msg);
+        EXPECT_TRUE(readAll(path("gpg1.out")) == data) << status;
+        EXPECT_EQ(status.find("GOODSIG") != std::string::npos, f.signing) << status;
+        unlink(path("gpg1.out").c_str());
+        Result back = pgp({msg, "-o", "back", "+batchmode", "+force"}, withPass(kCarolPass));
+        // (In batch mode a message without a good signature exits 1.)
+        EXPECT_EQ(back.code, f.signing ? 0 : 1) << back.all();
+        EXPECT_TRUE(readAll(path("back")) == data);
+    }
+    // From standard input, as a filter.
+    Options piped = withPass(kCarolPass, binary);
+    Result filtered = pgp({"-fes", "carol", "dan", "-u", "carol", "+batchmode"}, piped);
+    ASSERT_EQ(filtered.code, 0) << filtered.err;
+    writeAll(path("piped.pgp"), filtered.out);
+    const std::string status =
+        gpg1("--status-fd 1 -o " + path("gpg1.out") + " -d " + path("piped.pgp"));
+    EXPECT_NE(status.find("GOODSIG"), std::string::npos) << status;
+    EXPECT_TRUE(readAll(path("gpg1.out")) == binary);
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <sched.h>
 #include <zlib.h>
 
 namespace pgpengine {
@@ -10,8 +11,18 @@ namespace {
 const size_t kPiece = 128 * 1024;
 const size_t kWindow = 1u << 13; // PGP 2.x's: 13 bits
 const size_t kMostWorkers = 4;
+const size_t kTrial = 16 * 1024;
 // An old-format compressed packet (tag 8) of no given length, then ZIP.
 const char kHeader[] = {static_cast<char>(0x80 | (8 << 2) | 3), 1};
+
+// The cores this process may run on (fewer than the machine's under a
+// limit such as taskset's or a container's).
+size_t coresToRunOn() {
+    cpu_set_t set;
+    if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0)
+        return static_cast<size_t>(CPU_COUNT(&set));
+    return std::max(1u, std::thread::hardware_concurrency());
+}
 
 void wipeString(std::string& s) {
     std::fill(s.begin(), s.end(), '\0');
@@ -39,8 +50,7 @@ ZipCompression::~ZipCompression() {
 // when the engine forks it.
 void ZipCompression::start() {
     started_ = true;
-    const size_t cores = std::max(1u, std::thread::hardware_concurrency());
-    const size_t count = std::min(kMostWorkers, cores);
+    const size_t count = std::min(kMostWorkers, coresToRunOn());
     ahead_ = 2 * count;
     for (size_t i = 0; i < count; ++i)
         workers_.emplace_back([this] { work(); });
@@ -72,9 +82,32 @@ void ZipCompression::work() {
     }
 }
 
-bool ZipCompression::compress(Piece& piece) {
+// Whether a piece's start gains nothing from compression (it was compressed
+// already, as an archive or an image is): a quick trial of its first bytes.
+bool ZipCompression::incompressible(const std::string& plain) {
+    const size_t sample = std::min(kTrial, plain.size());
+    if (sample < kTrial)
+        return false;
     z_stream z{};
-    if (deflateInit2(&z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -13, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+    if (deflateInit2(&z, 1, Z_DEFLATED, -13, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+        return false;
+    std::string out(deflateBound(&z, sample), '\0');
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(plain.data()));
+    z.avail_in = static_cast<uInt>(sample);
+    z.next_out = reinterpret_cast<Bytef*>(out.data());
+    z.avail_out = static_cast<uInt>(out.size());
+    const bool finished = deflate(&z, Z_FINISH) == Z_STREAM_END;
+    const uLong packed = z.total_out;
+    deflateEnd(&z);
+    return finished && packed * 100 >= sample * 99;
+}
+
+bool ZipCompression::compress(Piece& piece) {
+    // What does not compress is stored in deflate's own stored blocks: the
+    // work of searching it for matches would win nothing.
+    const int level = incompressible(piece.plain) ? Z_NO_COMPRESSION : Z_DEFAULT_COMPRESSION;
+    z_stream z{};
+    if (deflateInit2(&z, level, Z_DEFLATED, -13, 8, Z_DEFAULT_STRATEGY) != Z_OK)
         return false;
     bool ok = piece.window.empty() ||
               deflateSetDictionary(&z, reinterpret_cast<const Bytef*>(piece.window.data()),

@@ -4,7 +4,8 @@
 // is compressed in pieces at once on the machine's cores, each piece primed
 // with the window of data before it and ended on a byte boundary (a sync
 // flush), so that the pieces make one deflate stream; memory stays that of
-// the pieces under way however large the data.
+// the pieces under way however large the data. A piece whose start does not
+// compress (data compressed already) goes in stored blocks.
 #pragma once
 
 #include "engine/backend/process.h"
@@ -48,6 +49,7 @@ private:
     // The next piece's compressed bytes, in order; false at the end.
     bool nextPacked();
     static bool compress(Piece& piece);
+    static bool incompressible(const std::string& plain);
 
     InputSource& plain_;
     bool started_ = false;

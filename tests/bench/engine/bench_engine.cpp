@@ -6,10 +6,12 @@
 // another build of the engine, that one is measured beside this one in the
 // same run. Also armour in parts: 600 KB written with ARMORLINES=1 (about
 // 12,500 part files) and read back from the parts beside each other and from
-// one file that holds them all, in time and peak memory. Prints figures only.
+// one file that holds them all, in time and peak memory; and 10 MB encrypted
+// to a PGP 2.x key beside one gpg1 pass, in time and peak memory. Prints
+// figures only.
 //
-//   bench_engine [work-directory [other-pgp [parts]]]   (the ring is kept there;
-//                                                     "parts": the parts alone)
+//   bench_engine [work-directory [other-pgp [parts|pgp2]]]   (the ring is kept
+//                      there; "parts": the parts alone, "pgp2": the PGP 2.x key alone)
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
@@ -307,6 +309,152 @@ void measureDecrypt(const std::string& dir, const std::string& home, const Decry
     }
 }
 
+// Encrypting to a PGP 2.x key (version 3, made by pgp2gen) in a home of its
+// own: the engine beside one gpg1 pass of the same file to the same key.
+struct Pgp2Bench {
+    std::string home, file, out, key;
+    std::string text; // 10 MB of lines of text, which compress
+};
+
+// The key pair, brought into the home as a user would bring it; its key
+// id, empty when that failed.
+std::string makePgp2Home(const std::string& dir, Pgp2Bench& b) {
+    b.home = dir + "/pgp2home";
+    const std::string old = dir + "/pgp2old", answer = dir + "/no.txt", err = dir + "/pgp2.err";
+    b.file = dir + "/pgp2-10mb.bin";
+    b.text = dir + "/pgp2-10mb.txt";
+    b.out = dir + "/pgp2.out";
+    runQuiet({"rm", "-rf", b.home, old}, "/dev/null", "");
+    mkdir(b.home.c_str(), 0700);
+    mkdir(old.c_str(), 0700);
+    std::ofstream(answer) << "n\n";
+    const std::string made = dir + "/pgp2gen.out";
+    std::string command = std::string(PGP2GEN_BINARY) + " keypair " + old +
+                          " --uid 'Old Key <old@bench.example>' --pass old > " + made;
+    if (system(command.c_str()) != 0)
+        return "";
+    b.key = "old@bench.example";
+    const char* before = getenv("PGPPATH");
+    const std::string kept = before ? before : "";
+    setenv("PGPPATH", b.home.c_str(), 1);
+    bool added = runQuiet({PGP_BINARY, "-ka", old + "/secring.pgp"}, err, answer) == 0 &&
+                 runQuiet({PGP_BINARY, "-ka", old + "/pubring.pgp"}, err, answer) == 0;
+    setenv("PGPPATH", kept.c_str(), 1);
+    // Words drawn at random: text that compresses about as a letter does.
+    const char* const words[] = {"the",  "of",     "and",    "letter", "a",     "key",
+                                 "sent", "before", "market", "Monday", "to",    "report",
+                                 "we",   "which",  "number", "under",  "river", "signed"};
+    std::ofstream text(b.text);
+    uint64_t x = 0x9E3779B97F4A7C15ull;
+    for (long size = 0; size < 10l << 20;) {
+        std::string line;
+        for (int w = 0; w < 11; ++w) {
+            x ^= x << 13, x ^= x >> 7, x ^= x << 17;
+            line += std::string(w ? " " : "") + words[x % 18];
+        }
+        line += ".\n";
+        text << line;
+        size += static_cast<long>(line.size());
+    }
+    text.close();
+    return added && text && writeRandomFile(b.file, 10) ? b.key : "";
+}
+
+// gpg1 encrypting `b.file` in one pass: with PGP 2.6.3's options as the
+// engine gives them to its own gpg1 run (IDEA, no MDC, the old-style mode,
+// in which gpg1 compresses nothing), or with gpg1's defaults (ZIP).
+std::vector<std::string> gpg1Encrypt(const Pgp2Bench& b, const std::string& file, bool pgp2Form) {
+    std::vector<std::string> args = {"gpg1",
+                                     "--homedir",
+                                     b.home + "/gnupg1",
+                                     "--no-default-keyring",
+                                     "--keyring",
+                                     b.home + "/pubring.pgp",
+                                     "--secret-keyring",
+                                     b.home + "/secring.pgp",
+                                     "--batch",
+                                     "--yes",
+                                     "--trust-model",
+                                     "always",
+                                     "--allow-weak-digest-algos"};
+    if (pgp2Form)
+        args.insert(args.end(),
+                    {"--force-v3-sigs", "--digest-algo", "MD5", "--cipher-algo", "IDEA",
+                     "--compress-algo", "1", "--disable-mdc", "--no-force-mdc", "--rfc1991"});
+    args.insert(args.end(), {"-r", b.key, "-o", b.out, "--encrypt", file});
+    return args;
+}
+
+// 10 MB to a PGP 2.x key: each engine ("-e": compressed, IDEA) beside gpg1
+// in one pass, wall time, median of `rounds` taking turns, and the peak
+// resident memory.
+void measurePgp2File(const std::string& dir, const Pgp2Bench& b, const std::string& file,
+                     const char* what, const std::vector<std::string>& engines, int rounds) {
+    struct Program {
+        std::string label;
+        std::vector<std::string> args;
+        bool engine;
+        std::vector<double> seconds;
+        long peakKb = 0, gpgPeakKb = 0;
+    };
+    std::vector<Program> programs = {
+        {"gpg1 --encrypt, PGP 2.6.3's options", gpg1Encrypt(b, file, true), false, {}},
+        {"gpg1 --encrypt, its defaults", gpg1Encrypt(b, file, false), false, {}}};
+    for (const auto& e : engines)
+        programs.push_back({e == PGP_BINARY ? "engine -e" : "against -e",
+                            {e, "-e", file, b.key, "-o", b.out, "+force", "+batchmode"},
+                            true,
+                            {}});
+    const char* before = getenv("PGPPATH");
+    const std::string kept = before ? before : "";
+    setenv("PGPPATH", b.home.c_str(), 1);
+    setenv("PGP_ENGINE_TIMING", "1", 1);
+    const std::string err = dir + "/pgp2.err";
+    for (int i = 0; i <= rounds; ++i)
+        for (size_t k = 0; k < programs.size(); ++k) {
+            Program& p = programs[(i + k) % programs.size()];
+            auto t0 = std::chrono::steady_clock::now();
+            long peak = 0;
+            int code = runQuiet(p.args, err, "", &peak);
+            double took = secondsSince(t0);
+            Timing t;
+            if (code != 0 || (p.engine && !parseTiming(err, t))) {
+                printf("%s failed (exit %d, see %s)\n", p.label.c_str(), code, err.c_str());
+                setenv("PGPPATH", kept.c_str(), 1);
+                return;
+            }
+            if (i == 0)
+                continue; // the first round only warms the caches
+            p.seconds.push_back(took);
+            p.peakKb = std::max(p.peakKb, p.engine ? t.peakKb : peak);
+            p.gpgPeakKb = std::max(p.gpgPeakKb, t.gpgPeakKb);
+        }
+    setenv("PGPPATH", kept.c_str(), 1);
+    unlink(b.out.c_str());
+    const double base = median(programs[0].seconds);
+    printf("encrypt 10 MB (%s) to a PGP 2.x key (median of %d, taking turns):\n", what, rounds);
+    for (const Program& p : programs) {
+        double m = median(p.seconds);
+        printf("  %-36s %.3f s (%.2fx)", p.label.c_str(), m, m / base);
+        if (p.engine)
+            printf("   peak resident memory: engine %.1f MB, its gpg %.1f MB\n", p.peakKb / 1024.0,
+                   p.gpgPeakKb / 1024.0);
+        else
+            printf("   peak resident memory %.1f MB\n", p.peakKb / 1024.0);
+    }
+}
+
+void measurePgp2Encrypt(const std::string& dir, const std::vector<std::string>& engines,
+                        int rounds) {
+    Pgp2Bench b;
+    if (makePgp2Home(dir, b).empty()) {
+        printf("making the PGP 2.x key for the benchmark failed (see %s/pgp2.err)\n", dir.c_str());
+        return;
+    }
+    measurePgp2File(dir, b, b.file, "random", engines, rounds);
+    measurePgp2File(dir, b, b.text, "text", engines, rounds);
+}
+
 } // namespace
 
 // 600 KB armoured into one-line parts, then read back from the parts beside
@@ -370,6 +518,13 @@ int main(int argc, char** argv) {
     }
     mkdir(dir.c_str(), 0700);
     std::string home = dir + "/home";
+    if (argc > 3 && std::string(argv[3]) == "pgp2") {
+        std::vector<std::string> engines = {PGP_BINARY};
+        if (!against.empty())
+            engines.push_back(against);
+        measurePgp2Encrypt(dir, engines, 11);
+        return 0;
+    }
     if (argc > 3 && std::string(argv[3]) == "parts") {
         mkdir(home.c_str(), 0700);
         setenv("PGPPATH", home.c_str(), 1);
@@ -411,6 +566,7 @@ int main(int argc, char** argv) {
     std::vector<std::string> engines = {PGP_BINARY};
     if (!against.empty())
         engines.push_back(against);
+    measurePgp2Encrypt(dir, engines, 11);
     measureParts(dir, engines);
     runQuiet({"gpgconf", "--homedir", home + "/gnupg", "--kill", "gpg-agent"}, "/dev/null", "");
     return 0;

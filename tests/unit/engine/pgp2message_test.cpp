@@ -149,6 +149,10 @@ TEST(ZipCompression, PiecesMakeOneDeflateStreamOfTheWholeData) {
     StringInput plain(repeated);
     ZipCompression zip(plain);
     EXPECT_LT(readAll(zip).size(), repeated.size() / 100);
+    // Data that does not compress is stored, at a few bytes a block.
+    StringInput noise(random);
+    ZipCompression stored(noise);
+    EXPECT_LT(readAll(stored).size(), random.size() + random.size() / 1000);
 }
 
 TEST(LiteralSource, AFileThatChangesWhileItIsReadIsRefused) {

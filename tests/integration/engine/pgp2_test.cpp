@@ -815,6 +815,7 @@ TEST_F(Pgp2Test, LiteralPacketsOfPgp2MessagesAreGpg1sOwn) {
 TEST_F(Pgp2Test, AFailingStageOfAPgp2MessageLeavesNothing) {
     addCarol();
     writeAll(path("letter"), randomBytes(300000, 5));
+    writeAll(path("long.txt"), "short\n" + std::string(30000, 'x') + "\n");
     const std::string bin = root + "/bin";
     mkdir(bin.c_str(), 0700);
     struct Case {
@@ -855,6 +856,13 @@ TEST_F(Pgp2Test, AFailingStageOfAPgp2MessageLeavesNothing) {
          {"-es", "letter", "carol", "-u", "carol"},
          21,
          "gpg was stopped before it finished"},
+        // gpg1 takes no text line longer than that; nor does the engine.
+        {"a text line longer than gpg1 takes",
+         "*--never-given*",
+         "true",
+         {"-et", "long.txt", "carol"},
+         21,
+         "A text line is longer than GnuPG 1.4 takes"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <sched.h>
+#include <system_error>
 #include <zlib.h>
 
 namespace pgpengine {
@@ -52,8 +53,15 @@ void ZipCompression::start() {
     started_ = true;
     const size_t count = std::min(kMostWorkers, coresToRunOn());
     ahead_ = 2 * count;
-    for (size_t i = 0; i < count; ++i)
-        workers_.emplace_back([this] { work(); });
+    for (size_t i = 0; i < count; ++i) {
+        try {
+            workers_.emplace_back([this] { work(); });
+        } catch (const std::system_error&) {
+            break; // no more threads to be had: fewer work, or none
+        }
+    }
+    if (workers_.empty())
+        ahead_ = 1;
 }
 
 void ZipCompression::work() {
@@ -167,6 +175,11 @@ bool ZipCompression::nextPacked() {
         std::unique_lock<std::mutex> lock(mutex_);
         if (pieces_.empty())
             return false;
+        if (workers_.empty() && !pieces_.front()->done) {
+            // Without a thread of its own, the piece is compressed here.
+            pieces_.front()->ok = compress(*pieces_.front());
+            pieces_.front()->done = true;
+        }
         changed_.wait(lock, [&] { return pieces_.front()->done; });
         front = std::move(pieces_.front());
         pieces_.pop_front();

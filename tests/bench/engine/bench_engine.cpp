@@ -135,8 +135,13 @@ void measure(const char* label, const std::vector<std::string>& args, const std:
         std::sort(v.begin(), v.end());
         return v[v.size() / 2];
     };
-    printf("%-28s start to first gpg %7.2f ms   own %7.2f ms   total %8.1f ms\n", label,
-           median(&Timing::firstExecMs), median(&Timing::ownMs), median(&Timing::totalMs));
+    // The engine reports -1 for the first exec when it ran no gpg at all.
+    const double firstExec = median(&Timing::firstExecMs);
+    char first[32] = " (no gpg run)";
+    if (firstExec >= 0)
+        snprintf(first, sizeof first, "%7.2f ms", firstExec);
+    printf("%-28s start to first gpg %s   own %7.2f ms   total %8.1f ms\n", label, first,
+           median(&Timing::ownMs), median(&Timing::totalMs));
 }
 
 // "-kv" on the whole ring beside gpg listing the same ring in a home of its

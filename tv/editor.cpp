@@ -696,6 +696,35 @@ Boolean TEditor::valid(ushort command) {
 
 // Drawing
 
+int TEditor::drawAscii(TDrawBuffer& b, unsigned q, unsigned end, int col, uchar attr) const {
+    // Printable ASCII, most of any text, takes a cell a byte, shown as it
+    // is: the run from q in one part of the buffer (before or after the
+    // gap), in one colour (up to where the selection starts or ends), up to
+    // the right edge.
+    const std::string_view before = buf->firstPart(), after = buf->secondPart();
+    const char* bytes;
+    unsigned room;
+    if (q < before.size()) {
+        bytes = before.data() + q;
+        room = std::min<unsigned>(end, unsigned(before.size())) - q;
+    } else {
+        bytes = after.data() + (q - before.size());
+        room = end - q;
+    }
+    if (q < selStart)
+        room = std::min(room, selStart - q);
+    else if (q < selEnd)
+        room = std::min(room, selEnd - q);
+    room = std::min(room, unsigned(delta.x + std::min(size.x, maxViewWidth) - col));
+    int n = 0;
+    while (unsigned(n) < room && static_cast<unsigned char>(bytes[n]) >= 0x20 &&
+           static_cast<unsigned char>(bytes[n]) < 0x7f)
+        ++n;
+    for (int i = std::max(delta.x - col, 0); i < n; ++i)
+        b[col + i - delta.x] = TScreenCell{char32_t(static_cast<unsigned char>(bytes[i])), attr};
+    return n;
+}
+
 void TEditor::drawLine(TDrawBuffer& b, int row, unsigned lineStart) {
     unsigned end = buf->lineEnd(lineStart);
     const int width = std::min(size.x, maxViewWidth);
@@ -706,13 +735,9 @@ void TEditor::drawLine(TDrawBuffer& b, int row, unsigned lineStart) {
     // one after the other; the rest of the row is blank.
     for (; q < end && col < right;) {
         uchar attr = q >= selStart && q < selEnd ? selectedAttr : textAttr;
-        unsigned char byte = static_cast<unsigned char>(buf->at(q));
-        if (byte >= 0x20 && byte < 0x7f) {
-            // Printable ASCII, most of any text: one cell, shown as it is.
-            if (col >= delta.x)
-                b[col - delta.x] = TScreenCell{char32_t(byte), attr};
-            ++col;
-            ++q;
+        if (int n = drawAscii(b, q, end, col, attr)) {
+            col += n;
+            q += unsigned(n);
             continue;
         }
         unsigned len;

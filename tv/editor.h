@@ -128,6 +128,9 @@ private:
     void handleCommand(TEvent& event);
     // Composes the row's cells in b and writes them.
     void drawLine(TDrawBuffer& b, int row, unsigned lineStart);
+    // Puts the run of printable ASCII at q (before end) in b from column
+    // col; returns its length, 0 when the character at q is not one.
+    int drawAscii(TDrawBuffer& b, unsigned q, unsigned end, int col, uchar attr) const;
 };
 
 #endif

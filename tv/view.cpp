@@ -156,6 +156,24 @@ Boolean TView::exposed() const {
     return !getClipRect().isEmpty();
 }
 
+bool TView::placeOnScreen(TRect& clip, TPoint& global) const {
+    // exposed(), getClipRect() and makeGlobal() in one walk up the owners.
+    clip = getExtent();
+    TPoint offset(0, 0);
+    for (const TView* v = this;; v = v->owner) {
+        if (!(v->state & sfVisible))
+            return false;
+        offset += v->origin;
+        if (!v->owner)
+            break;
+        TRect ownerExtent = v->owner->getExtent();
+        ownerExtent.move(-offset.x, -offset.y);
+        clip.intersect(ownerExtent);
+    }
+    global = offset;
+    return !clip.isEmpty();
+}
+
 void TView::writeBuf(int x, int y, int w, int h, const TDrawBuffer& b) {
     // The buffer holds h rows of w cells one after the other; rows past its
     // end are blank.
@@ -179,13 +197,13 @@ void TView::writeCells(int x, int y, int w, int h, const TScreenCell* cells, int
         drawView();
         return;
     }
-    if (!exposed())
+    TRect clip;
+    TPoint g;
+    if (!placeOnScreen(clip, g))
         return;
-    TRect clip = getClipRect();
     clip.intersect(TRect(x, y, x + w, y + h));
     if (clip.isEmpty())
         return;
-    TPoint g = makeGlobal(TPoint(0, 0));
     // The columns that fall on the screen, [from, to): a wide character
     // in the last of them is cut off and becomes a blank. Of these, the
     // update writes the ones in its area, as they are.

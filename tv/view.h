@@ -124,6 +124,10 @@ private:
     // r * rowStride (0: the same row each time), clipped to what of the
     // view shows and to the area being drawn.
     void writeCells(int x, int y, int w, int h, const TScreenCell* cells, int rowStride);
+    // Whether the view shows (it and its owners visible, something of it
+    // inside them); if so the part that shows, in its own coordinates,
+    // and its origin on the screen.
+    bool placeOnScreen(TRect& clip, TPoint& global) const;
     // Asked to be drawn at the next update. A new view has never been.
     bool drawAsked = true;
     // Set while the owner lays the view out for its new size: the bounds

@@ -54,8 +54,17 @@ HomeRings::HomeRings(Session& s) : s_(s), apart_(s.backend.ringApart()) {
     takeIn();
 }
 
+std::optional<std::vector<RingBlock>> HomeRings::blocksOf(const std::string& content,
+                                                          ReadRing& read) {
+    if (content != read.content || !read.blocks)
+        return splitRing(content);
+    return std::move(read.blocks); // each ring is taken in and published once
+}
+
 void HomeRings::takeIn() {
-    auto ring = splitRing(contentOf(s_.home.publicRing()));
+    publicRead_.content = contentOf(s_.home.publicRing());
+    publicRead_.blocks = splitRing(publicRead_.content);
+    const auto& ring = publicRead_.blocks;
     if (!ring) {
         apart_.clear(); // not a ring the engine can read: left as it is
         return;
@@ -66,6 +75,7 @@ void HomeRings::takeIn() {
     madeNow_ = !exists(apart_);
     std::string current = contentOf(apart_);
     auto held = splitRing(current);
+    const bool heldIsRing = held.has_value();
     if (!held)
         held.emplace();
     std::unordered_set<std::string_view> known;
@@ -78,6 +88,8 @@ void HomeRings::takeIn() {
     if (madeNow_ || !added.empty())
         replaceFile(apart_, current + added, kSecretMode);
     atStart_ = contentOf(apart_);
+    if (heldIsRing && atStart_ == current)
+        apartRead_ = {std::move(current), std::move(held)};
 }
 
 void HomeRings::publish() {
@@ -92,8 +104,8 @@ void HomeRings::publish() {
 void HomeRings::publishPublic() {
     const std::string& path = s_.home.publicRing();
     const std::string now = contentOf(path);
-    auto ring = splitRing(now);
-    auto newer = splitRing(contentOf(apart_));
+    auto ring = blocksOf(now, publicRead_);
+    auto newer = blocksOf(contentOf(apart_), apartRead_);
     if (!ring || !newer)
         return;
     // GnuPG 1.4 writes no trust packet after a key or user ID; PGP 2.x's

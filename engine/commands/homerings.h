@@ -12,6 +12,7 @@
 #include "engine/commands/session.h"
 #include "engine/packets/ringfile.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -30,11 +31,21 @@ private:
     void publishSecretStubs();
     bool secretKeysMayHaveChanged() const;
 
+    // A ring's content as read and its blocks: read again unchanged, it
+    // need not be split again.
+    struct ReadRing {
+        std::string content;
+        std::optional<std::vector<RingBlock>> blocks;
+    };
+    static std::optional<std::vector<RingBlock>> blocksOf(const std::string& content,
+                                                          ReadRing& read);
+
     Session& s_;
     std::string apart_;                  // GnuPG 2's ring; empty: nothing to bring into line
     std::string atStart_;                // its content when the run began
     std::vector<RingBlock> pgp2AtStart_; // pubring.pgp's PGP 2.x blocks then
     bool madeNow_ = false;
+    ReadRing publicRead_, apartRead_; // pubring.pgp and GnuPG 2's ring when the run began
 };
 
 } // namespace pgpengine

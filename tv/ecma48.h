@@ -7,8 +7,12 @@
 namespace ecma48 {
 
 inline int digits(int n) {
-    int d = 1;
-    for (; n >= 10; n /= 10)
+    if (n < 10)
+        return 1;
+    if (n < 100)
+        return 2;
+    int d = 3;
+    for (n /= 1000; n > 0; n /= 10)
         ++d;
     return d;
 }

@@ -29,38 +29,118 @@ TScreenRenderer::RowWriter::RowWriter(TScreenRenderer& renderer, std::string& ou
       none(renderer.width + 1) {}
 
 void TScreenRenderer::RowWriter::write() {
-    findRuns();
-    r.steps.resize((static_cast<size_t>(w) + 1) * slotsPerColumn);
-    r.stepCount.assign(static_cast<size_t>(w) + 1, 0);
-    send(search(enterRow()));
+    size_t count = static_cast<size_t>(w) + 1;
+    r.steps.resize(count * slotsPerColumn);
+    r.stepCount.assign(count, 0);
+    send(search());
 }
 
-TScreenRenderer::Step& TScreenRenderer::RowWriter::stepAt(int x, int slot) const {
-    return r.steps[static_cast<size_t>(x) * slotsPerColumn + slot];
-}
+// Goes over the columns left to right, each way to a column extended by
+// its next cell (alone or repeated) or by a jump to the next change; the
+// cheapest way that has sent every change wins. What it needs to know
+// looking right from a column (the next changed cell, the end of a run of
+// one character and where in it changed and unchanged cells take turns) is
+// found as it gets there, once for the stretch it covers. All of it works
+// on local copies, which the compiler may keep in registers.
+TScreenRenderer::RowWriter::Best TScreenRenderer::RowWriter::search() {
+    Step* const steps = r.steps.data();
+    int* const stepCount = r.stepCount.data();
+    const TScreenCell* const row = this->row;
+    const unsigned char* const mark = this->mark;
+    const int w = this->w, y = this->y, none = this->none;
+    int reach = 0; // no way goes further yet
 
-// Per column, looking right: the next changed cell, the end of the run of
-// cells like this one, and the next column where changed and unchanged
-// cells take turns.
-void TScreenRenderer::RowWriter::findRuns() {
-    r.nextChanged.resize(static_cast<size_t>(w) + 1);
-    r.runEnd.resize(static_cast<size_t>(w) + 1);
-    r.nextFlip.resize(static_cast<size_t>(w) + 1);
-    r.nextChanged[w] = none;
-    r.runEnd[w] = w;
-    r.nextFlip[w] = none;
-    for (int x = w - 1; x >= 0; --x) {
-        r.nextChanged[x] = mark[x] && row[x].ch != 0 ? x : r.nextChanged[x + 1];
-        r.runEnd[x] = x + 1 < w && row[x + 1] == row[x] ? r.runEnd[x + 1] : x + 1;
-        r.nextFlip[x] = x + 1 < w && mark[x + 1] != mark[x] ? x + 1 : r.nextFlip[x + 1];
-    }
-}
+    // Keeps a way to column x in the given rendition when it is the
+    // cheapest found so far for that rendition, or, with all slots taken,
+    // cheaper than the dearest kept.
+    auto relax = [&](int x, int look, long long cost, int from, int fromSlot, Op op) {
+        Step* base = &steps[static_cast<size_t>(x) * slotsPerColumn];
+        int& count = stepCount[x];
+        int worst = 0;
+        for (int i = 0; i < count; ++i) {
+            if (base[i].look == look) {
+                if (cost < base[i].cost)
+                    base[i] = {cost, look, from, fromSlot, op};
+                return;
+            }
+            if (base[i].cost > base[worst].cost)
+                worst = i;
+        }
+        if (count < slotsPerColumn)
+            base[count++] = {cost, look, from, fromSlot, op};
+        else if (cost < base[worst].cost)
+            base[worst] = {cost, look, from, fromSlot, op};
+        reach = std::max(reach, x);
+    };
 
-// Where the row may begin: at its first changed cell, at its start or
-// below the cursor (sending the cells up to the first change again), or
-// straight after the wrap of the row above. Returns the leftmost.
-int TScreenRenderer::RowWriter::enterRow() {
-    const int first = r.nextChanged[0];
+    // The first changed cell (the left half of a double-width one) at or
+    // after x, none when there is none; asked for from left to right.
+    int changedAt = -1;
+    auto nextChanged = [&](int x) {
+        if (x >= w)
+            return none;
+        if (x > changedAt) {
+            int c = x;
+            while (c < w && !(mark[c] && row[c].ch != 0))
+                ++c;
+            changedAt = c < w ? c : none;
+        }
+        return changedAt;
+    };
+
+    // The end of the run of cells like the one at x, which starts there or
+    // further left, and the columns in it where changed and unchanged
+    // cells take turns (flips, from flipAt on); asked for from left to right.
+    std::vector<int>& flips = r.runFlips;
+    int runFrom = -1, runTo = -1;
+    size_t flipAt = 0;
+    auto runEnd = [&](int x) {
+        if (x >= runFrom && x < runTo)
+            return runTo;
+        const TScreenCell cell = row[x];
+        int end = x + 1;
+        while (end < w && row[end] == cell)
+            ++end;
+        runFrom = x;
+        runTo = end;
+        flips.clear();
+        for (int f = x + 1; f < end; ++f)
+            if (mark[f] != mark[f - 1])
+                flips.push_back(f);
+        flipAt = 0;
+        return end;
+    };
+
+    // Writes cell x, alone or followed by repeats of it.
+    auto tryCell = [&](int x, int look, long long cost, int from, int fromSlot) {
+        const TScreenCell& cell = row[x];
+        const int columns = x + 1 < w && row[x + 1].ch == 0 ? 2 : 1;
+        const int after = r.lookOf[cell.attr];
+        const long long written = cost + shifted(r.lookCost(look, after) + r.cellBytes(cell, x, y));
+        relax(x + columns, after, written, from, fromSlot, opWrite);
+        // As ncurses does, only ASCII unless the terminal is known to
+        // repeat others: tmux repeats nothing after a multibyte character.
+        // The repeat stops before the last column, whose wrapping is
+        // special; it ends where changed and unchanged cells take turns, or
+        // with the run.
+        if (columns != 1 || !r.repeatable(cell))
+            return;
+        const int end = std::min(runEnd(x), w - 1);
+        if (end <= x + 1)
+            return;
+        while (flipAt < flips.size() && flips[flipAt] <= x + 1)
+            ++flipAt;
+        for (size_t i = flipAt; i < flips.size() && flips[i] < end; ++i)
+            relax(flips[i], after, written + shifted(csiBytes(flips[i] - x - 1)) + preferLess, from,
+                  fromSlot, opRepeat);
+        relax(end, after, written + shifted(csiBytes(end - x - 1)) + preferLess, from, fromSlot,
+              opRepeat);
+    };
+
+    // Where the row may begin: at its first changed cell, at its start or
+    // below the cursor (sending the cells up to the first change again), or
+    // straight after the wrap of the row above.
+    const int first = nextChanged(0);
     int lowest = first;
     relax(first, s.look, shifted(r.cursorMove(s, first, y, false, nullptr)) + preferLess, -1, 0,
           opEnter);
@@ -76,84 +156,32 @@ int TScreenRenderer::RowWriter::enterRow() {
         tryCell(0, s.look, 0, -1, 0);
         lowest = 0;
     }
-    return lowest;
-}
 
-// Keeps a way to column x in the given rendition when it is the cheapest
-// found so far for that rendition, or, with all slots taken, cheaper than
-// the dearest kept.
-void TScreenRenderer::RowWriter::relax(int x, int look, long long cost, int from, int fromSlot,
-                                       Op op) {
-    Step* base = &stepAt(x, 0);
-    unsigned char& count = r.stepCount[static_cast<size_t>(x)];
-    const Step step{cost, static_cast<short>(look), static_cast<short>(from),
-                    static_cast<unsigned char>(fromSlot), op};
-    int worst = 0;
-    for (int i = 0; i < count; ++i) {
-        if (base[i].look == look) {
-            if (cost < base[i].cost)
-                base[i] = step;
-            return;
-        }
-        if (base[i].cost > base[worst].cost)
-            worst = i;
-    }
-    if (count < slotsPerColumn)
-        base[count++] = step;
-    else if (cost < base[worst].cost)
-        base[worst] = step;
-}
-
-// Writes cell x, alone or followed by repeats of it.
-void TScreenRenderer::RowWriter::tryCell(int x, int look, long long cost, int from, int fromSlot) {
-    const TScreenCell& cell = row[x];
-    int columns = x + 1 < w && row[x + 1].ch == 0 ? 2 : 1;
-    int after = r.lookOf[cell.attr];
-    long long written = cost + shifted(r.lookCost(look, after) + r.cellBytes(cell, x, y));
-    relax(x + columns, after, written, from, fromSlot, opWrite);
-    // As ncurses does, only ASCII unless the terminal is known to
-    // repeat others: tmux repeats nothing after a multibyte character.
-    // The repeat stops before the last column, whose wrapping is special.
-    if (columns != 1 || !r.repeatable(cell))
-        return;
-    int end = std::min(r.runEnd[x], w - 1);
-    for (int e = r.nextFlip[x + 1 < w ? x + 1 : w]; e < end; e = r.nextFlip[e])
-        if (e > x + 1)
-            relax(e, after, written + shifted(csiBytes(e - x - 1)) + preferLess, from, fromSlot,
-                  opRepeat);
-    if (end > x + 1)
-        relax(end, after, written + shifted(csiBytes(end - x - 1)) + preferLess, from, fromSlot,
-              opRepeat);
-}
-
-// Goes over the columns left to right, each way to a column extended by
-// its next cell or by a jump to the next change; the cheapest way that has
-// sent every change wins.
-TScreenRenderer::RowWriter::Best TScreenRenderer::RowWriter::search(int lowest) {
     Best best;
-    for (int x = lowest; x <= w; ++x) {
-        int count = r.stepCount[static_cast<size_t>(x)];
+    for (int x = lowest; x <= reach; ++x) {
+        const int count = stepCount[x];
         if (count == 0)
             continue;
-        int change = x < w ? r.nextChanged[x] : none;
-        for (int i = 0; i < count; ++i)
-            extend(x, i, change, best);
+        const Step* here = &steps[static_cast<size_t>(x) * slotsPerColumn];
+        const int change = nextChanged(x);
+        if (change == none) {
+            for (int i = 0; i < count; ++i) {
+                long long score = here[i].cost + shifted(bytesToNext(x, here[i].look));
+                if (best.x < 0 || score < best.score)
+                    best = {x, i, score};
+            }
+            continue;
+        }
+        const bool unchanged = !mark[x];
+        const long long jump = unchanged ? shifted(r.forwardMove(x, change, y)) + preferLess : 0;
+        for (int i = 0; i < count; ++i) {
+            const Step step = here[i];
+            tryCell(x, step.look, step.cost, x, i);
+            if (unchanged)
+                relax(change, step.look, step.cost + jump, x, i, opJump);
+        }
     }
     return best;
-}
-
-void TScreenRenderer::RowWriter::extend(int x, int slot, int change, Best& best) {
-    const Step step = stepAt(x, slot);
-    if (change == none) {
-        long long score = step.cost + shifted(bytesToNext(x, step.look));
-        if (best.x < 0 || score < best.score)
-            best = {x, slot, score};
-        return;
-    }
-    tryCell(x, step.look, step.cost, x, slot);
-    if (!mark[x])
-        relax(change, step.look, step.cost + shifted(r.forwardMove(x, change, y)) + preferLess, x,
-              slot, opJump);
 }
 
 // Every change of the row is sent, the cursor at column x (the row's end:
@@ -178,13 +206,12 @@ int TScreenRenderer::RowWriter::bytesToNext(int x, int look) const {
 
 // Back from the end to the beginning, then sent in order.
 void TScreenRenderer::RowWriter::send(const Best& best) {
-    struct Taken {
-        int x, slot;
-    };
-    std::vector<Taken> path;
+    const Step* steps = r.steps.data();
+    std::vector<int>& route = r.route;
+    route.clear();
     for (int x = best.x, slot = best.slot;;) {
-        path.push_back({x, slot});
-        const Step& step = stepAt(x, slot);
+        route.push_back(x * slotsPerColumn + slot);
+        const Step& step = steps[static_cast<size_t>(x) * slotsPerColumn + slot];
         if (step.from < 0)
             break;
         slot = step.fromSlot;
@@ -193,9 +220,11 @@ void TScreenRenderer::RowWriter::send(const Best& best) {
 #ifndef NDEBUG
     size_t before = out.size();
 #endif
-    for (auto it = path.rbegin(); it != path.rend(); ++it)
-        sendStep(it->x, stepAt(it->x, it->slot));
-    assert(out.size() - before == static_cast<size_t>(stepAt(best.x, best.slot).cost >> byteShift));
+    for (auto it = route.rbegin(); it != route.rend(); ++it)
+        sendStep(*it / slotsPerColumn, steps[static_cast<size_t>(*it)]);
+    assert(out.size() - before ==
+           static_cast<size_t>(
+               steps[static_cast<size_t>(best.x) * slotsPerColumn + best.slot].cost >> byteShift));
 }
 
 // Sends the step that ends at column x.

@@ -34,15 +34,9 @@ private:
     const TScreenCell* row;
     const unsigned char* mark; // the changed cells of the row
     const Next& next;
-    const int none; // "no changed cell left" in nextChanged
+    const int none; // "no changed cell left"
 
-    Step& stepAt(int x, int slot) const;
-    void findRuns();
-    int enterRow();
-    void relax(int x, int look, long long cost, int from, int fromSlot, Op op);
-    void tryCell(int x, int look, long long cost, int from, int fromSlot);
-    Best search(int lowest);
-    void extend(int x, int slot, int change, Best& best);
+    Best search();
     int bytesToNext(int x, int look) const;
     void send(const Best& best);
     void sendStep(int x, const Step& step);

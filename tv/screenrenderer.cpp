@@ -5,6 +5,9 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <utility>
 #include <wchar.h>
 
@@ -45,12 +48,30 @@ int columnsOf(char32_t c) {
     return ::wcwidth(static_cast<wchar_t>(c));
 }
 
-const std::string& shorter(const std::string& a, const std::string& b) {
-    return b.size() < a.size() ? b : a;
+// Cells compared as one word, without their padding (a cell is compared
+// with the one before it for every cell of every frame).
+static_assert(sizeof(TScreenCell) == sizeof(std::uint64_t), "a cell is one word");
+
+std::uint64_t cellWordMask() {
+    unsigned char bytes[sizeof(TScreenCell)] = {};
+    std::memset(bytes + offsetof(TScreenCell, ch), 0xff, sizeof(char32_t));
+    bytes[offsetof(TScreenCell, attr)] = 0xff;
+    std::uint64_t mask;
+    std::memcpy(&mask, bytes, sizeof mask);
+    return mask;
 }
 
-int utf8Bytes(char32_t c) {
-    return c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0x10000 ? 3 : 4;
+const std::uint64_t cellMask = cellWordMask();
+
+bool sameCell(const TScreenCell& a, const TScreenCell& b) {
+    std::uint64_t wa, wb;
+    std::memcpy(&wa, &a, sizeof wa);
+    std::memcpy(&wb, &b, sizeof wb);
+    return ((wa ^ wb) & cellMask) == 0;
+}
+
+const std::string& shorter(const std::string& a, const std::string& b) {
+    return b.size() < a.size() ? b : a;
 }
 
 } // namespace
@@ -85,21 +106,29 @@ std::string TScreenRenderer::repaint() {
     return render(frame, width, height, lastCursor, lastVisible, lastBlock);
 }
 
-// Makes the frame say exactly what the terminal will show: characters it
-// cannot show become '?' or blanks, a double-width character is followed by
-// its right half (or becomes a blank), a right half follows one, and takes
-// its attribute.
-std::vector<TScreenCell> TScreenRenderer::normalized(const std::vector<TScreenCell>& cells) const {
-    std::vector<TScreenCell> frame(cells);
+// Copies the frame into `shown`, made to say exactly what the terminal will
+// show: characters it cannot show become '?' or blanks, a double-width
+// character is followed by its right half (or becomes a blank), a right half
+// follows one, and takes its attribute. Printable ASCII, as most cells are,
+// needs nothing. Rows with a double-width character are noted in rowWide.
+void TScreenRenderer::normalize(const std::vector<TScreenCell>& cells) {
+    shown.resize(cells.size());
+    rowWide.assign(static_cast<size_t>(height), 0);
     // Runs of one character are common (the desktop, frames): its width is
     // looked up once a run.
     char32_t known = U' ';
     int knownColumns = 1;
     for (int y = 0; y < height; ++y) {
-        TScreenCell* row = &frame[static_cast<size_t>(y) * width];
-        bool afterWide = false;
+        const TScreenCell* from = &cells[static_cast<size_t>(y) * width];
+        TScreenCell* row = &shown[static_cast<size_t>(y) * width];
+        bool afterWide = false, wide = false;
         for (int x = 0; x < width; ++x) {
             TScreenCell& cell = row[x];
+            cell = from[x];
+            if (cell.ch - 0x20 < 0x5f) {
+                afterWide = false;
+                continue;
+            }
             if (cell.ch == 0) {
                 if (afterWide)
                     cell.attr = row[x - 1].attr;
@@ -117,12 +146,13 @@ std::vector<TScreenCell> TScreenRenderer::normalized(const std::vector<TScreenCe
                 cell.ch = U'?';
             else if (columns == 0)
                 cell.ch = U' ';
-            else if (columns == 2 && !(x + 1 < width && row[x + 1].ch == 0))
+            else if (columns == 2 && !(x + 1 < width && from[x + 1].ch == 0))
                 cell.ch = U' ';
             afterWide = columns == 2 && cell.ch != U' ';
+            wide = wide || afterWide;
         }
+        rowWide[static_cast<size_t>(y)] = wide;
     }
-    return frame;
 }
 
 TScreenRenderer::Rendition TScreenRenderer::renditionOf(uchar attr) const {
@@ -211,13 +241,6 @@ void TScreenRenderer::setRendition(std::string& out, State& s, const Rendition& 
     }
     out += best;
     cur = want;
-}
-
-void TScreenRenderer::setLook(std::string& out, State& s, int look) const {
-    if (s.look == look)
-        return;
-    setRendition(out, s, looks[static_cast<size_t>(look)]);
-    s.look = look;
 }
 
 // The bytes setRendition sends to go from look `from` (-1: not known) to
@@ -455,18 +478,32 @@ int TScreenRenderer::markChanged(const std::vector<TScreenCell>& before, bool al
         const TScreenCell* now = &shown[start];
         const TScreenCell* was = &before[start];
         unsigned char* mark = &changed[start];
-        int x = 0;
-        while (x < width) {
-            int columns = x + 1 < width && now[x + 1].ch == 0 ? 2 : 1;
-            if (now[x] != was[x] || (columns == 2 && now[x + 1] != was[x + 1])) {
-                if (rowFirst[static_cast<size_t>(y)] < 0)
-                    rowFirst[static_cast<size_t>(y)] = x;
-                for (int i = 0; i < columns; ++i)
-                    mark[x + i] = 1;
-                count += columns;
-            }
-            x += columns;
+        int marked = 0;
+        for (int x = 0; x < width; ++x) {
+            unsigned char differs = !sameCell(now[x], was[x]);
+            mark[x] = differs;
+            marked += differs;
         }
+        if (marked == 0)
+            continue;
+        // A double-width character changes as a whole.
+        if (rowWide[static_cast<size_t>(y)]) {
+            marked = 0;
+            for (int x = 0; x < width; ++x) {
+                if (x + 1 < width && now[x + 1].ch == 0) {
+                    mark[x] = mark[x + 1] = mark[x] | mark[x + 1];
+                    marked += 2 * mark[x];
+                    ++x;
+                } else {
+                    marked += mark[x];
+                }
+            }
+        }
+        int first = 0;
+        while (!mark[first])
+            ++first;
+        rowFirst[static_cast<size_t>(y)] = first;
+        count += marked;
     }
     return count;
 }
@@ -530,8 +567,7 @@ bool TScreenRenderer::writeNearestFirst(std::string& out, State& s,
     waiting.reserve(segments.size());
     for (const Segment& segment : segments)
         waiting.push_back(&segment);
-    // The first segment written may need no move: one byte less.
-    long long still = -1;
+    long long still = firstMoveAllowance();
     for (int floor : floors)
         still += floor;
     size_t first = 0; // waiting[0, first) are written (null)
@@ -567,23 +603,21 @@ bool TScreenRenderer::writeNearestFirst(std::string& out, State& s,
 }
 
 // No fewer bytes than writeNearestFirst sends for each segment: its cells
-// as writeSpan sends them, and a move (or cells sent again) to it where it
-// neither starts a row nor follows a changed cell. The segments' sum, plus
-// an attribute change (three bytes at least) for each rendition among them
-// but the one in effect, less one (the first move may not be needed), is no
-// more than writeNearestFirst sends for them all.
+// as writeSpan sends them, and the least any move (or cells sent again)
+// to its start can take, wherever the cursor comes from (see arrivalFloor).
+// The segments' sum, plus an attribute change (three bytes at least) for
+// each rendition among them but the one in effect, is no more than
+// writeNearestFirst sends for them all.
 int TScreenRenderer::nearestFirstFloor(const std::vector<Segment>& segments,
                                        std::vector<int>& floors) const {
-    int bytes = -1;
+    int bytes = firstMoveAllowance();
     floors.assign(segments.size(), 0);
+    SegmentEnds ends = segmentEnds(segments);
     std::vector<bool> seen(looks.size(), false);
     for (size_t i = 0; i < segments.size(); ++i) {
         const Segment& segment = segments[i];
         const TScreenCell* row = &shown[static_cast<size_t>(segment.y) * width];
-        const unsigned char* mark = &changed[static_cast<size_t>(segment.y) * width];
-        int own = 0;
-        if (segment.from > 0 && !mark[segment.from - 1])
-            ++own;
+        int own = arrivalFloor(segment, ends);
         int look = lookOf[row[segment.from].attr];
         if (!seen[static_cast<size_t>(look)] && look != state.look && caps.ansi)
             bytes += 3;
@@ -615,8 +649,76 @@ int TScreenRenderer::nearestFirstFloor(const std::vector<Segment>& segments,
     return bytes;
 }
 
-bool TScreenRenderer::repeatable(const TScreenCell& cell) const {
-    return caps.rep && (cell.ch < 0x80 || caps.repAny);
+// Where writeNearestFirst may leave the cursor: at the end of a segment
+// (its column `to` on its row), per row the first and the last of them.
+TScreenRenderer::SegmentEnds
+TScreenRenderer::segmentEnds(const std::vector<Segment>& segments) const {
+    SegmentEnds ends;
+    ends.at.assign(static_cast<size_t>(width + 1) * height, 0);
+    ends.first.assign(static_cast<size_t>(height), width + 1);
+    ends.last.assign(static_cast<size_t>(height), -1);
+    for (const Segment& segment : segments) {
+        size_t y = static_cast<size_t>(segment.y);
+        ends.at[y * (width + 1) + segment.to] = 1;
+        ends.first[y] = std::min(ends.first[y], segment.to);
+        ends.last[y] = std::max(ends.last[y], segment.to);
+    }
+    return ends;
+}
+
+// The least moveTo can send to reach the segment's start from any place
+// writeNearestFirst may leave the cursor: the end of another segment, or
+// where it is now. From the end of the changed cell just left of it:
+// nothing. From the end of the segment before a gap of g unchanged cells:
+// those cells again (g bytes, or four with a repeat) or a move forward.
+// From further left on the row: three bytes, or the cells between; from the
+// right: a backspace for each column back (the cursor is at least one past
+// the segment's end), three bytes otherwise. From a row above: a line feed
+// for each row (without them, three bytes) and the way across, which is
+// nothing from the same column, backspaces from up to three to the right
+// and three bytes from anywhere else.
+int TScreenRenderer::arrivalFloor(const Segment& segment, const SegmentEnds& ends) const {
+    const int x = segment.from, y = segment.y;
+    const unsigned char* mark = &changed[static_cast<size_t>(y) * width];
+    if (x > 0 && mark[x - 1])
+        return 0;
+    if (!caps.ansi) // a move of the terminal's own: a byte, but for the one to the first
+        return x > 0 ? 1 : 0;
+    int here = cursorMove(state, x, y, true, nullptr);
+    auto endsAt = [&](int row, int column) {
+        return ends.at[static_cast<size_t>(row) * (width + 1) + column] != 0;
+    };
+    if (x == 0) {
+        // The wrap of the row above, or a carriage return.
+        if (y > 0 && caps.autoMargin && endsAt(y - 1, width))
+            return 0;
+        return std::min(1, here);
+    }
+    int gap = 1;
+    while (gap < x && !mark[x - gap - 1])
+        ++gap;
+    int bound = 3;
+    if (endsAt(y, x - gap)) {
+        int left = forwardMove(x - gap, x, y);
+        if (gap <= maxRefill)
+            left = std::min(left, std::min(gap, 4));
+        bound = std::min(bound, left);
+    }
+    if (ends.first[static_cast<size_t>(y)] < x - gap)
+        bound = std::min(bound, gap + 1);
+    if (ends.last[static_cast<size_t>(y)] > segment.to)
+        bound = std::min(bound, segment.to - segment.from + 1);
+    if (caps.lineFeedDown)
+        for (int up = 1; up <= 2 && up <= y && up < bound; ++up) {
+            int across = 3;
+            for (int back = 0; back < 3 && x + back <= width; ++back)
+                if (endsAt(y - up, x + back)) {
+                    across = back;
+                    break;
+                }
+            bound = std::min(bound, up + across);
+        }
+    return std::min(bound, here);
 }
 
 // Sends cells [from, to) of row y, the cursor being at (from, y); runs of one
@@ -651,21 +753,16 @@ void TScreenRenderer::writeSpan(std::string& out, State& s, const std::vector<TS
     }
 }
 
-// What writeCell sends for the cell, its rendition aside.
-int TScreenRenderer::cellBytes(const TScreenCell& cell, int x, int y) const {
-    int advance = x + 1 < width && (&cell)[1].ch == 0 ? 2 : 1;
-    if (y == height - 1 && x + advance == width && caps.autoMargin) {
-        if (caps.autoMarginCtl)
-            return utf8Bytes(cell.ch) + 10;
-        if (!caps.newlineGlitch)
-            return 0;
-    }
-    return utf8Bytes(cell.ch);
-}
-
 void TScreenRenderer::writeCell(std::string& out, State& s, const TScreenCell& cell, int x,
                                 int y) const {
     setLook(out, s, lookOf[cell.attr]);
+    if (cell.ch < 0x80 && x + 1 < width && (&cell)[1].ch != 0) { // most cells
+        out += static_cast<char>(cell.ch);
+        s.x = x + 1;
+        s.y = y;
+        s.wrapRow = -1;
+        return;
+    }
     bool wide = x + 1 < width && (&cell)[1].ch == 0;
     int advance = wide ? 2 : 1;
     bool lastCell = y == height - 1 && x + advance == width;
@@ -709,7 +806,6 @@ std::string TScreenRenderer::render(const std::vector<TScreenCell>& cells, int w
     lastCursor = cursor;
     lastVisible = cursorVisible;
     lastBlock = blockCursor;
-    std::vector<TScreenCell> frame = normalized(cells);
     bool repaintAll = !valid;
     if (repaintAll)
         state = State{};
@@ -720,8 +816,8 @@ std::string TScreenRenderer::render(const std::vector<TScreenCell>& cells, int w
         cursorShape = 0;
     }
     // From here on `shown` is the new frame: refills send cells from it.
-    std::vector<TScreenCell> before = std::move(shown);
-    shown = std::move(frame);
+    before.swap(shown);
+    normalize(cells);
     int changedCells = markChanged(before, repaintAll);
     bool visible = !hide;
     // In reading order nothing waits when the cursor is placed at the end.

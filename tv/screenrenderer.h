@@ -82,7 +82,9 @@ private:
     };
 
     TTerminalCaps caps;
-    std::vector<TScreenCell> shown; // the last frame, as sent
+    std::vector<TScreenCell> shown;     // the last frame, as sent
+    std::vector<TScreenCell> before;    // the one before, while a frame is sent
+    std::vector<unsigned char> rowWide; // per row of shown: a double-width character in it
     int width = 0, height = 0;
     bool valid = false; // the terminal shows `shown`
     State state;
@@ -108,24 +110,31 @@ private:
 
     // The reading-order search of a row: for each column, the cheapest ways
     // found to have the cursor there with all changed cells before it sent,
-    // one per rendition.
+    // one per rendition. (No field is a char: the search's stores then
+    // leave the compiler free to keep the rest in registers.)
     struct Step {
         long long cost; // bytes << 20, plus a little for moves and repeats
-        short look;     // the rendition after it
-        short from;     // the column before (-1: where the row began)
-        unsigned char fromSlot;
-        unsigned char op; // Op
+        int look;       // the rendition after it
+        int from;       // the column before (-1: where the row began)
+        int fromSlot;
+        int op; // Op
     };
-    enum Op : unsigned char { opEnter, opWrite, opRepeat, opJump };
+    enum Op { opEnter, opWrite, opRepeat, opJump };
     static const int slotsPerColumn = 8;
     std::vector<Step> steps;
-    std::vector<unsigned char> stepCount;
-    std::vector<int> nextChanged, runEnd, nextFlip;
+    std::vector<int> stepCount;
+    std::vector<int> runFlips; // where the run being repeated meets a flip
+    std::vector<int> route;    // the way found, as step indexes, end first
 
-    std::vector<TScreenCell> normalized(const std::vector<TScreenCell>& cells) const;
+    void normalize(const std::vector<TScreenCell>& cells);
     Rendition renditionOf(uchar attr) const;
     void setRendition(std::string& out, State& s, const Rendition& want) const;
-    void setLook(std::string& out, State& s, int look) const;
+    void setLook(std::string& out, State& s, int look) const {
+        if (s.look == look)
+            return;
+        setRendition(out, s, looks[static_cast<size_t>(look)]);
+        s.look = look;
+    }
     // The bytes setRendition sends to go from look `from` (-1: not known) to
     // look `to`: from the table, once worked out.
     int lookCost(int from, int to) const {
@@ -145,8 +154,21 @@ private:
     void writeSpan(std::string& out, State& s, const std::vector<TScreenCell>& frame, int y,
                    int from, int to) const;
     void writeCell(std::string& out, State& s, const TScreenCell& cell, int x, int y) const;
-    int cellBytes(const TScreenCell& cell, int x, int y) const;
-    bool repeatable(const TScreenCell& cell) const;
+    // What writeCell sends for the cell, its rendition aside.
+    int cellBytes(const TScreenCell& cell, int x, int y) const {
+        int advance = x + 1 < width && (&cell)[1].ch == 0 ? 2 : 1;
+        if (y == height - 1 && x + advance == width && caps.autoMargin) {
+            if (caps.autoMarginCtl)
+                return utf8Bytes(cell.ch) + 10;
+            if (!caps.newlineGlitch)
+                return 0;
+        }
+        return utf8Bytes(cell.ch);
+    }
+    static int utf8Bytes(char32_t c) { return c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0x10000 ? 3 : 4; }
+    bool repeatable(const TScreenCell& cell) const {
+        return caps.rep && (cell.ch < 0x80 || caps.repAny);
+    }
     std::vector<Segment> changedSegments() const;
     int markChanged(const std::vector<TScreenCell>& before, bool all);
     void writeSegment(std::string& out, State& s, const Segment& segment);
@@ -161,6 +183,17 @@ private:
     bool writeNearestFirst(std::string& out, State& s, const std::vector<Segment>& segments,
                            const std::vector<int>& floors, size_t limit);
     int nearestFirstFloor(const std::vector<Segment>& segments, std::vector<int>& floors) const;
+    // The columns where segments end, per row (width + 1 a row), and each
+    // row's first and last of them.
+    struct SegmentEnds {
+        std::vector<unsigned char> at;
+        std::vector<int> first, last;
+    };
+    SegmentEnds segmentEnds(const std::vector<Segment>& segments) const;
+    int arrivalFloor(const Segment& segment, const SegmentEnds& ends) const;
+    // Without ECMA-48 the floors count a byte for every move, of which the
+    // first may not be needed.
+    int firstMoveAllowance() const { return caps.ansi ? 0 : -1; }
     void placeCursor(std::string& out, State& s, TPoint cursor, bool visible) const;
 };
 

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <utility>
 #include <wchar.h>
 
@@ -668,7 +669,8 @@ TScreenRenderer::segmentEnds(const std::vector<Segment>& segments) const {
 
 // The least moveTo can send to reach the segment's start from any place
 // writeNearestFirst may leave the cursor: the end of another segment, or
-// where it is now. From the end of the changed cell just left of it:
+// where it is now (a move, or the cells on the way from there on the same
+// row). From the end of the changed cell just left of it:
 // nothing. From the end of the segment before a gap of g unchanged cells:
 // those cells again (g bytes, or four with a repeat) or a move forward.
 // From further left on the row: three bytes, or the cells between; from the
@@ -706,6 +708,8 @@ int TScreenRenderer::arrivalFloor(const Segment& segment, const SegmentEnds& end
     }
     if (ends.first[static_cast<size_t>(y)] < x - gap)
         bound = std::min(bound, gap + 1);
+    if (state.y == y && state.x >= 0 && state.x < x && x - state.x <= maxRefill)
+        bound = std::min(bound, std::min(x - state.x, 4)); // the cells from where it is
     if (ends.last[static_cast<size_t>(y)] > segment.to)
         bound = std::min(bound, segment.to - segment.from + 1);
     if (caps.lineFeedDown)
@@ -835,14 +839,16 @@ std::string TScreenRenderer::render(const std::vector<TScreenCell>& cells, int w
         std::vector<Segment> segments = changedSegments();
         std::vector<int> floors;
         if (segments.size() > 2 &&
-            nearestFirstFloor(segments, floors) < static_cast<int>(bytes.size())) {
+            (nearestFirstFloor(segments, floors) < static_cast<int>(bytes.size()) ||
+             tryEveryOrder)) {
             for (const Segment& segment : segments)
                 std::fill(pending.begin() + static_cast<long>(segment.y) * width + segment.from,
                           pending.begin() + static_cast<long>(segment.y) * width + segment.to,
                           true);
             State nearest = state;
             std::string other;
-            bool whole = writeNearestFirst(other, nearest, segments, floors, bytes.size());
+            size_t limit = tryEveryOrder ? std::numeric_limits<int>::max() : bytes.size();
+            bool whole = writeNearestFirst(other, nearest, segments, floors, limit);
             if (whole)
                 placeCursor(other, nearest, cursor, visible);
             if (whole && other.size() < bytes.size()) {

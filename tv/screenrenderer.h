@@ -61,6 +61,12 @@ public:
 
     const TTerminalCaps& capabilities() const { return caps; }
 
+    // For tests: the other order (see render) is tried on every frame, to
+    // its end, where it is otherwise left out as soon as a floor of its
+    // bytes shows that it cannot come out shorter. The bytes sent must not
+    // change.
+    void tryEveryOrderToTheEnd() { tryEveryOrder = true; }
+
 private:
     // The terminal's rendition; -1: not known.
     struct Rendition {
@@ -87,6 +93,7 @@ private:
     std::vector<unsigned char> rowWide; // per row of shown: a double-width character in it
     int width = 0, height = 0;
     bool valid = false; // the terminal shows `shown`
+    bool tryEveryOrder = false;
     State state;
     int cursorShape = -1; // 0 hidden, 1 normal, 2 block; -1 not known
     TPoint lastCursor{0, 0};

@@ -940,4 +940,60 @@ TEST_F(Utf8Locale, TheTerminalEndsUpShowingEveryPageOfText) {
     }
 }
 
+// The other order is left out where a floor of its bytes shows that it
+// cannot beat reading order, and given up as soon as it cannot: on frames of
+// boxes, pages of text and windows over them, with the cursor anywhere,
+// what is sent is what trying it on every frame to its end sends.
+TEST_F(Utf8Locale, LeavingOutTheOtherOrderChangesNoByte) {
+    static const char* const words[] = {"alpha", "to", "of", "secret", "key", "ring", "a"};
+    int frames = 0;
+    for (const Config& config : configs()) {
+        for (unsigned seed = 1; seed <= 30; ++seed) {
+            int w = 6 + static_cast<int>(seed * 7 % 40), h = 2 + static_cast<int>(seed % 9);
+            FrameMaker boxes(w, h, seed);
+            std::mt19937 random(seed);
+            auto pick = [&](int lo, int hi) {
+                return std::uniform_int_distribution<int>(lo, hi)(random);
+            };
+            TScreenRenderer quick(config.caps), thorough(config.caps);
+            thorough.tryEveryOrderToTheEnd();
+            std::vector<TScreenCell> page = blankFrame(w, h, 0x1e);
+            for (int step = 0; step < 40; ++step) {
+                std::vector<TScreenCell> frame = boxes.next();
+                if (pick(0, 2) == 0) { // lines of text in a window on top
+                    for (int y = 0; y < h; ++y) {
+                        std::string line;
+                        for (int n = pick(0, 6); n > 0; --n)
+                            line += std::string(line.empty() ? "" : " ") + words[pick(0, 6)];
+                        for (int x = 1; x + 1 < w; ++x)
+                            page[static_cast<size_t>(y) * w + x] = {
+                                static_cast<size_t>(x - 1) < line.size()
+                                    ? static_cast<char32_t>(line[static_cast<size_t>(x - 1)])
+                                    : U' ',
+                                static_cast<uchar>(pick(0, 5) == 0 ? 0x1f : 0x1e)};
+                        page[static_cast<size_t>(y) * w] = {U'\u2551', 0x1f};
+                        page[static_cast<size_t>(y) * w + w - 1] = {U'\u2592', 0x31};
+                    }
+                    int top = pick(0, h - 1);
+                    std::copy(page.begin() + static_cast<long>(top) * w, page.end(),
+                              frame.begin() + static_cast<long>(top) * w);
+                }
+                if (pick(0, 19) == 0) {
+                    quick.invalidate();
+                    thorough.invalidate();
+                }
+                TPoint cursor = {pick(-1, w), pick(0, h - 1)};
+                bool visible = pick(0, 3) != 0;
+                std::string where = std::string(config.name) + ", seed " + std::to_string(seed) +
+                                    ", step " + std::to_string(step);
+                ASSERT_EQ(quick.render(frame, w, h, cursor, visible, false),
+                          thorough.render(frame, w, h, cursor, visible, false))
+                    << where;
+                ++frames;
+            }
+        }
+    }
+    EXPECT_GT(frames, 0);
+}
+
 } // namespace

@@ -53,7 +53,8 @@ TScreenRenderer::RowWriter::Best TScreenRenderer::RowWriter::search() {
     // Keeps a way to column x in the given rendition when it is the
     // cheapest found so far for that rendition, or, with all slots taken,
     // cheaper than the dearest kept.
-    auto relax = [&](int x, int look, long long cost, int from, int fromSlot, Op op) {
+    auto relax = [&](int x, int look, long long cost, int from, int fromSlot, Op op)
+        __attribute__((always_inline)) {
         Step* base = &steps[static_cast<size_t>(x) * slotsPerColumn];
         int& count = stepCount[x];
         int worst = 0;
@@ -112,7 +113,8 @@ TScreenRenderer::RowWriter::Best TScreenRenderer::RowWriter::search() {
     };
 
     // Writes cell x, alone or followed by repeats of it.
-    auto tryCell = [&](int x, int look, long long cost, int from, int fromSlot) {
+    auto tryCell = [&](int x, int look, long long cost, int from, int fromSlot)
+        __attribute__((always_inline)) {
         const TScreenCell& cell = row[x];
         const int columns = x + 1 < w && row[x + 1].ch == 0 ? 2 : 1;
         const int after = r.lookOf[cell.attr];
@@ -157,11 +159,35 @@ TScreenRenderer::RowWriter::Best TScreenRenderer::RowWriter::search() {
         lowest = 0;
     }
 
+    // A changed cell with one way to it, whose next column no way reaches
+    // yet and that no repeat may follow (a narrow cell, unlike the next):
+    // writing it is all the search does there, which a stretch of text
+    // mostly is, and it goes on at the next column.
+    const bool repeats = r.caps.rep;
+    auto writesOn = [&](int x) {
+        if (x >= w || stepCount[x + 1] != 0 || !mark[x])
+            return false;
+        const TScreenCell& cell = row[x];
+        if (cell.ch == 0 || (x + 1 < w && row[x + 1].ch == 0))
+            return false;
+        return !(repeats && x + 2 < w && row[x + 1] == cell && r.repeatable(cell));
+    };
+
     Best best;
     for (int x = lowest; x <= reach; ++x) {
-        const int count = stepCount[x];
+        int count = stepCount[x];
         if (count == 0)
             continue;
+        for (; count == 1 && writesOn(x); ++x) {
+            const Step& step = steps[static_cast<size_t>(x) * slotsPerColumn];
+            const TScreenCell& cell = row[x];
+            const int after = r.lookOf[cell.attr];
+            steps[static_cast<size_t>(x + 1) * slotsPerColumn] = {
+                step.cost + shifted(r.lookCost(step.look, after) + r.cellBytes(cell, x, y)), after,
+                x, 0, opWrite};
+            stepCount[x + 1] = 1;
+            reach = std::max(reach, x + 1);
+        }
         const Step* here = &steps[static_cast<size_t>(x) * slotsPerColumn];
         const int change = nextChanged(x);
         if (change == none) {

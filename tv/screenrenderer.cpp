@@ -509,33 +509,6 @@ int TScreenRenderer::markChanged(const std::vector<TScreenCell>& before, bool al
     return count;
 }
 
-// The changed cells, as runs of whole characters of one rendition, in
-// reading order.
-std::vector<TScreenRenderer::Segment> TScreenRenderer::changedSegments() const {
-    std::vector<Segment> segments;
-    for (int y = 0; y < height; ++y) {
-        if (rowFirst[static_cast<size_t>(y)] < 0)
-            continue;
-        size_t start = static_cast<size_t>(y) * width;
-        const TScreenCell* now = &shown[start];
-        const unsigned char* mark = &changed[start];
-        int x = rowFirst[static_cast<size_t>(y)];
-        while (x < width) {
-            int columns = x + 1 < width && now[x + 1].ch == 0 ? 2 : 1;
-            if (mark[x]) {
-                int look = lookOf[now[x].attr];
-                Segment* last = segments.empty() ? nullptr : &segments.back();
-                if (last && last->y == y && last->to == x && lookOf[now[last->from].attr] == look)
-                    last->to = x + columns;
-                else
-                    segments.push_back({y, x, x + columns});
-            }
-            x += columns;
-        }
-    }
-    return segments;
-}
-
 // Writes the changed cells in reading order, row by row, each row the
 // cheapest way (see RowWriter); then the cursor goes where it is shown.
 void TScreenRenderer::writeInOrder(std::string& out, State& s, TPoint cursor, bool cursorVisible) {
@@ -603,68 +576,97 @@ bool TScreenRenderer::writeNearestFirst(std::string& out, State& s,
     return true;
 }
 
-// No fewer bytes than writeNearestFirst sends for each segment: its cells
-// as writeSpan sends them, and the least any move (or cells sent again)
-// to its start can take, wherever the cursor comes from (see arrivalFloor).
-// The segments' sum, plus an attribute change (three bytes at least) for
-// each rendition among them but the one in effect, is no more than
-// writeNearestFirst sends for them all.
-int TScreenRenderer::nearestFirstFloor(const std::vector<Segment>& segments,
-                                       std::vector<int>& floors) const {
+// No fewer bytes than writeNearestFirst sends for the changed cells, as
+// runs of whole characters of one rendition in reading order (segments):
+// for each, its cells as writeSpan sends them and the least any move (or
+// cells sent again) to its start can take, wherever the cursor comes from
+// (see arrivalFloor); for each rendition among them but the one in effect,
+// an attribute change (three bytes at least). Row by row, with the ends of
+// the segments of the row and of those above, which is all a floor of a move
+// looks at. As it is asked on every frame, it stops once it reaches
+// `limit` (nothing can come out below then), and hands out the segments and
+// each one's floor only when asked.
+int TScreenRenderer::nearestFirstFloor(int limit, int& count, std::vector<Segment>* segments,
+                                       std::vector<int>* floors) const {
     int bytes = firstMoveAllowance();
-    floors.assign(segments.size(), 0);
-    SegmentEnds ends = segmentEnds(segments);
+    count = 0;
+    SegmentEnds& ends = segmentEnds;
+    ends.at.assign(static_cast<size_t>(width + 1) * height, 0);
+    ends.first.assign(static_cast<size_t>(height), width + 1);
+    ends.last.assign(static_cast<size_t>(height), -1);
+    std::vector<Segment>& inRow = rowSegments;
     std::vector<bool> seen(looks.size(), false);
-    for (size_t i = 0; i < segments.size(); ++i) {
-        const Segment& segment = segments[i];
-        const TScreenCell* row = &shown[static_cast<size_t>(segment.y) * width];
-        int own = arrivalFloor(segment, ends);
-        int look = lookOf[row[segment.from].attr];
-        if (!seen[static_cast<size_t>(look)] && look != state.look && caps.ansi)
-            bytes += 3;
-        seen[static_cast<size_t>(look)] = true;
-        int x = segment.from;
-        while (x < segment.to) {
-            const TScreenCell& cell = row[x];
-            if (cell.ch == 0) {
+    for (int y = 0; y < height && bytes < limit; ++y) {
+        if (rowFirst[static_cast<size_t>(y)] < 0)
+            continue;
+        const TScreenCell* row = &shown[static_cast<size_t>(y) * width];
+        const unsigned char* mark = &changed[static_cast<size_t>(y) * width];
+        inRow.clear();
+        int lastLook = -1;
+        for (int x = rowFirst[static_cast<size_t>(y)]; x < width;) {
+            if (!mark[x]) { // an unchanged right half is unmarked too
                 ++x;
                 continue;
             }
-            own += cellBytes(cell, x, segment.y);
             int columns = x + 1 < width && row[x + 1].ch == 0 ? 2 : 1;
+            int look = lookOf[row[x].attr];
+            if (!inRow.empty() && inRow.back().to == x && lastLook == look)
+                inRow.back().to = x + columns;
+            else
+                inRow.push_back({y, x, x + columns});
+            lastLook = look;
             x += columns;
-            if (!repeatable(cell) || x >= width)
-                continue;
-            int end = x;
-            while (end < segment.to && end < width - 1 && row[end] == cell)
-                ++end;
-            int count = end - x;
-            if (count > 0 && csiBytes(count) < utf8Bytes(cell.ch) * count) {
-                own += csiBytes(count);
-                x = end;
-            }
         }
-        floors[i] = own;
-        bytes += own;
+        for (const Segment& segment : inRow) {
+            ends.at[static_cast<size_t>(y) * (width + 1) + segment.to] = 1;
+            ends.first[static_cast<size_t>(y)] =
+                std::min(ends.first[static_cast<size_t>(y)], segment.to);
+            ends.last[static_cast<size_t>(y)] =
+                std::max(ends.last[static_cast<size_t>(y)], segment.to);
+        }
+        for (const Segment& segment : inRow) {
+            int look = lookOf[row[segment.from].attr];
+            if (!seen[static_cast<size_t>(look)] && look != state.look && caps.ansi)
+                bytes += 3;
+            seen[static_cast<size_t>(look)] = true;
+            int own = arrivalFloor(segment, ends) + cellsFloor(segment);
+            bytes += own;
+            if (segments)
+                segments->push_back(segment);
+            if (floors)
+                floors->push_back(own);
+        }
+        count += static_cast<int>(inRow.size());
     }
     return bytes;
 }
 
-// Where writeNearestFirst may leave the cursor: at the end of a segment
-// (its column `to` on its row), per row the first and the last of them.
-TScreenRenderer::SegmentEnds
-TScreenRenderer::segmentEnds(const std::vector<Segment>& segments) const {
-    SegmentEnds ends;
-    ends.at.assign(static_cast<size_t>(width + 1) * height, 0);
-    ends.first.assign(static_cast<size_t>(height), width + 1);
-    ends.last.assign(static_cast<size_t>(height), -1);
-    for (const Segment& segment : segments) {
-        size_t y = static_cast<size_t>(segment.y);
-        ends.at[y * (width + 1) + segment.to] = 1;
-        ends.first[y] = std::min(ends.first[y], segment.to);
-        ends.last[y] = std::max(ends.last[y], segment.to);
+// The bytes writeSpan sends for the segment's cells.
+int TScreenRenderer::cellsFloor(const Segment& segment) const {
+    const TScreenCell* row = &shown[static_cast<size_t>(segment.y) * width];
+    int own = 0;
+    int x = segment.from;
+    while (x < segment.to) {
+        const TScreenCell& cell = row[x];
+        if (cell.ch == 0) {
+            ++x;
+            continue;
+        }
+        own += cellBytes(cell, x, segment.y);
+        int columns = x + 1 < width && row[x + 1].ch == 0 ? 2 : 1;
+        x += columns;
+        if (!repeatable(cell) || x >= width)
+            continue;
+        int end = x;
+        while (end < segment.to && end < width - 1 && row[end] == cell)
+            ++end;
+        int count = end - x;
+        if (count > 0 && csiBytes(count) < utf8Bytes(cell.ch) * count) {
+            own += csiBytes(count);
+            x = end;
+        }
     }
-    return ends;
+    return own;
 }
 
 // The least moveTo can send to reach the segment's start from any place
@@ -686,15 +688,16 @@ int TScreenRenderer::arrivalFloor(const Segment& segment, const SegmentEnds& end
         return 0;
     if (!caps.ansi) // a move of the terminal's own: a byte, but for the one to the first
         return x > 0 ? 1 : 0;
-    int here = cursorMove(state, x, y, true, nullptr);
     auto endsAt = [&](int row, int column) {
         return ends.at[static_cast<size_t>(row) * (width + 1) + column] != 0;
     };
     if (x == 0) {
-        // The wrap of the row above, or a carriage return.
+        // The wrap of the row above, or a carriage return; from where the
+        // cursor is, nothing only when it is there or after that wrap.
         if (y > 0 && caps.autoMargin && endsAt(y - 1, width))
             return 0;
-        return std::min(1, here);
+        bool there = (state.x == 0 && state.y == y) || state.wrapRow == y - 1;
+        return there ? std::min(1, cursorMove(state, x, y, true, nullptr)) : 1;
     }
     int gap = 1;
     while (gap < x && !mark[x - gap - 1])
@@ -722,7 +725,12 @@ int TScreenRenderer::arrivalFloor(const Segment& segment, const SegmentEnds& end
                 }
             bound = std::min(bound, up + across);
         }
-    return std::min(bound, here);
+    // From where the cursor is: under three bytes only from the same row or
+    // a line feed or two above.
+    int rowsDown = y - state.y;
+    if (state.y >= 0 && (rowsDown == 0 || (caps.lineFeedDown && rowsDown > 0 && rowsDown <= 2)))
+        bound = std::min(bound, cursorMove(state, x, y, true, nullptr));
+    return bound;
 }
 
 // Sends cells [from, to) of row y, the cursor being at (from, y); runs of one
@@ -835,26 +843,24 @@ std::string TScreenRenderer::render(const std::vector<TScreenCell>& cells, int w
     // do, where colour changes are long (256 colours, 24 bits); a frame for
     // which it cannot (a page of text) is not tried, which would only cost
     // time.
-    if (changedCells > 0) {
-        std::vector<Segment> segments = changedSegments();
+    int limit = tryEveryOrder ? std::numeric_limits<int>::max() : static_cast<int>(bytes.size());
+    int count = 0;
+    if (changedCells > 0 && nearestFirstFloor(limit, count) < limit && count > 2) {
+        std::vector<Segment> segments;
         std::vector<int> floors;
-        if (segments.size() > 2 &&
-            (nearestFirstFloor(segments, floors) < static_cast<int>(bytes.size()) ||
-             tryEveryOrder)) {
-            for (const Segment& segment : segments)
-                std::fill(pending.begin() + static_cast<long>(segment.y) * width + segment.from,
-                          pending.begin() + static_cast<long>(segment.y) * width + segment.to,
-                          true);
-            State nearest = state;
-            std::string other;
-            size_t limit = tryEveryOrder ? std::numeric_limits<int>::max() : bytes.size();
-            bool whole = writeNearestFirst(other, nearest, segments, floors, limit);
-            if (whole)
-                placeCursor(other, nearest, cursor, visible);
-            if (whole && other.size() < bytes.size()) {
-                bytes.swap(other);
-                inOrder = nearest;
-            }
+        nearestFirstFloor(std::numeric_limits<int>::max(), count, &segments, &floors);
+        for (const Segment& segment : segments)
+            std::fill(pending.begin() + static_cast<long>(segment.y) * width + segment.from,
+                      pending.begin() + static_cast<long>(segment.y) * width + segment.to, true);
+        State nearest = state;
+        std::string other;
+        bool whole =
+            writeNearestFirst(other, nearest, segments, floors, static_cast<size_t>(limit));
+        if (whole)
+            placeCursor(other, nearest, cursor, visible);
+        if (whole && other.size() < bytes.size()) {
+            bytes.swap(other);
+            inOrder = nearest;
         }
     }
     out += bytes;

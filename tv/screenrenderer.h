@@ -176,7 +176,6 @@ private:
     bool repeatable(const TScreenCell& cell) const {
         return caps.rep && (cell.ch < 0x80 || caps.repAny);
     }
-    std::vector<Segment> changedSegments() const;
     int markChanged(const std::vector<TScreenCell>& before, bool all);
     void writeSegment(std::string& out, State& s, const Segment& segment);
     void writeInOrder(std::string& out, State& s, TPoint cursor, bool cursorVisible);
@@ -189,15 +188,18 @@ private:
     class RowWriter;
     bool writeNearestFirst(std::string& out, State& s, const std::vector<Segment>& segments,
                            const std::vector<int>& floors, size_t limit);
-    int nearestFirstFloor(const std::vector<Segment>& segments, std::vector<int>& floors) const;
+    int nearestFirstFloor(int limit, int& count, std::vector<Segment>* segments = nullptr,
+                          std::vector<int>* floors = nullptr) const;
     // The columns where segments end, per row (width + 1 a row), and each
     // row's first and last of them.
     struct SegmentEnds {
         std::vector<unsigned char> at;
         std::vector<int> first, last;
     };
-    SegmentEnds segmentEnds(const std::vector<Segment>& segments) const;
+    mutable SegmentEnds segmentEnds;
+    mutable std::vector<Segment> rowSegments;
     int arrivalFloor(const Segment& segment, const SegmentEnds& ends) const;
+    int cellsFloor(const Segment& segment) const;
     // Without ECMA-48 the floors count a byte for every move, of which the
     // first may not be needed.
     int firstMoveAllowance() const { return caps.ansi ? 0 : -1; }

@@ -246,8 +246,21 @@ void TScreenRenderer::RowWriter::send(const Best& best) {
 #ifndef NDEBUG
     size_t before = out.size();
 #endif
-    for (auto it = route.rbegin(); it != route.rend(); ++it)
-        sendStep(*it / slotsPerColumn, steps[static_cast<size_t>(*it)]);
+    for (auto it = route.rbegin(); it != route.rend(); ++it) {
+        const Step& step = steps[static_cast<size_t>(*it)];
+        // Most steps write an ASCII character in the rendition in effect,
+        // as writeCell does.
+        const int at = step.from;
+        if (step.op == opWrite && at >= 0 && at + 1 < w && row[at].ch < 0x80 &&
+            row[at + 1].ch != 0 && r.lookOf[row[at].attr] == s.look) {
+            out += static_cast<char>(row[at].ch);
+            s.x = at + 1;
+            s.y = y;
+            s.wrapRow = -1;
+            continue;
+        }
+        sendStep(*it / slotsPerColumn, step);
+    }
     assert(out.size() - before ==
            static_cast<size_t>(
                steps[static_cast<size_t>(best.x) * slotsPerColumn + best.slot].cost >> byteShift));

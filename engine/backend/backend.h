@@ -93,6 +93,21 @@ public:
     // Keys on `ring` matching `pattern` (PGP's matching; all keys when
     // empty), in ring order.
     virtual KeyQuery listKeys(const Ring& ring, const std::string& pattern, ListMode mode) = 0;
+    // The keys of `ring` with these fingerprints (40 hex digits), each as
+    // listKeys lists it, in ring order; here one listing each, where a
+    // backend may find them all at once.
+    virtual KeyQuery listKeysOf(const Ring& ring, const std::vector<std::string>& fingerprints,
+                                ListMode mode) {
+        KeyQuery all;
+        for (const std::string& fingerprint : fingerprints) {
+            KeyQuery one = listKeys(ring, fingerprint, mode);
+            if (!one.started || !one.ok)
+                return one;
+            for (KeyInfo& k : one.keys)
+                all.keys.push_back(std::move(k));
+        }
+        return all;
+    }
     // Where a listing of all keys of `ring` shows the keys as the ring's
     // own packets hold them: the file listKeys would read, and the
     // fingerprints of the keys the backend's trust store marks disabled.

@@ -46,6 +46,14 @@ const char* listCommand(bool secret, ListMode mode) {
 }
 
 GpgCall keyListCall(bool secret, ListMode mode, const std::string& pattern, bool withFingerprint) {
+    return keyListCall(secret, mode,
+                       pattern.empty() ? std::vector<std::string>{}
+                                       : std::vector<std::string>{pattern},
+                       withFingerprint);
+}
+
+GpgCall keyListCall(bool secret, ListMode mode, const std::vector<std::string>& patterns,
+                    bool withFingerprint) {
     GpgCall call;
     call.captureOutput = true;
     call.args = {"--with-colons", "--fixed-list-mode"};
@@ -53,8 +61,7 @@ GpgCall keyListCall(bool secret, ListMode mode, const std::string& pattern, bool
         call.args.push_back("--with-fingerprint");
     call.args.push_back(listCommand(secret, mode));
     call.args.push_back("--");
-    if (!pattern.empty())
-        call.args.push_back(pattern);
+    call.args.insert(call.args.end(), patterns.begin(), patterns.end());
     return call;
 }
 

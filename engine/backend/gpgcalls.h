@@ -21,6 +21,10 @@ const char* listCommand(bool secret, ListMode mode);
 // when empty), output captured; with the fingerprints where they are asked
 // for. Both sides list so.
 GpgCall keyListCall(bool secret, ListMode mode, const std::string& pattern, bool withFingerprint);
+// The same of the keys matching any of `patterns`, found in one pass over
+// the ring and listed in ring order, each once.
+GpgCall keyListCall(bool secret, ListMode mode, const std::vector<std::string>& patterns,
+                    bool withFingerprint);
 
 // Whether a listing's gpg ran; when it did not, `q` says so, and why.
 bool listingRan(const GpgResult& r, KeyQuery& q);

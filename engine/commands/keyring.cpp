@@ -90,7 +90,7 @@ KeyQuery findKeys(Session& s, const Ring& ring, const std::string& pattern, List
 
 KeyQuery findKeysToShow(Session& s, const Ring& ring, const std::string& pattern, ListMode mode) {
     if (pattern.empty() && (mode == ListMode::Keys || mode == ListMode::Fingerprints))
-        if (auto shown = keysReadFromRing(s.backend, ring)) {
+        if (auto shown = keysReadFromRing(s.backend, ring, mode)) {
             KeyQuery q;
             q.keys = std::move(*shown);
             return withPgp2Keys(s, std::move(q), ring, pattern, mode);

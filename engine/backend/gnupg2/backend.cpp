@@ -72,6 +72,19 @@ KeyQuery Gnupg2Backend::listKeys(const Ring& ring, const std::string& pattern, L
     return q;
 }
 
+KeyQuery Gnupg2Backend::listKeysOf(const Ring& ring, const std::vector<std::string>& fingerprints,
+                                   ListMode mode) {
+    if (ring.kind == Ring::File)
+        return Backend::listKeysOf(ring, fingerprints, mode); // a key file is shown, not searched
+    KeyQuery q;
+    GpgResult r = gpg().run(
+        keyListCall(ring.kind == Ring::Secret, mode, fingerprints, mode == ListMode::Fingerprints));
+    if (!listingRan(r, q))
+        return q;
+    q.keys = parseKeyList(r.output);
+    return q;
+}
+
 std::optional<RingToShow> Gnupg2Backend::ringToShow(const Ring& ring) {
     // The ring gpg would list, and nothing else that could change its
     // listing: no options of the user's own for it to read.

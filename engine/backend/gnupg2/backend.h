@@ -19,6 +19,8 @@ public:
                   TrustThresholds trust, OutputStyle style, Passphrases& passphrases);
 
     KeyQuery listKeys(const Ring& ring, const std::string& pattern, ListMode mode) override;
+    KeyQuery listKeysOf(const Ring& ring, const std::vector<std::string>& fingerprints,
+                        ListMode mode) override;
     std::optional<RingToShow> ringToShow(const Ring& ring) override;
     std::string userIdAsListed(const std::string& bytes) const override;
     GpgResult encrypt(const EncryptRequest& request) override;

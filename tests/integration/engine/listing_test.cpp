@@ -8,6 +8,7 @@
 #include "engine/packets/packets.h"
 
 #include <cstdlib>
+#include <optional>
 #include <sstream>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -45,33 +46,42 @@ protected:
                (subkey.empty() || maker("--quick-add-key " + fpr + " " + subkey + " encr never")) &&
                maker("--export " + fpr + " > '" + file + "'");
     }
-    // What the engine lists for `args`, and whether it asked gpg to list.
-    std::pair<Result, bool> listed(const std::vector<std::string>& args) {
+    // What the engine lists for `args`, and what it asked gpg to list: the
+    // fingerprints given to its listing (" 'FPR' 'FPR'", "" for all keys),
+    // nullopt when it asked for no listing.
+    std::pair<Result, std::optional<std::string>> listed(const std::vector<std::string>& args) {
         const std::string trace = path("trace");
         unlink(trace.c_str());
         Options o;
         o.env["PGP_ENGINE_TRACE"] = trace;
         Result r = pgp(args, o);
         // gpg1 lists the PGP 2.x keys either way.
-        bool askedGpg = false;
+        std::optional<std::string> asked;
         std::istringstream lines(fileExists(trace) ? readAll(trace) : "");
+        const std::string listing = "'--list-keys' '--'";
         for (std::string line; std::getline(lines, line);)
-            askedGpg = askedGpg || (line.rfind("gpg-argv: 'gpg' ", 0) == 0 &&
-                                    line.find("'--list-keys'") != std::string::npos);
-        return {r, askedGpg};
+            if (line.rfind("gpg-argv: 'gpg' ", 0) == 0 && line.find(listing) != std::string::npos)
+                asked = line.substr(line.find(listing) + listing.size());
+        return {r, asked};
     }
-    // -kv and -kvc, read from the rings (or, with `fromRings` false, by
-    // gpg), beside the same listings made by gpg.
-    void expectListedAsGpgLists(bool fromRings) {
+    // -kv and -kvc, read from the rings with the keys `checked` listed by
+    // gpg (in ring order), beside the same listings made by gpg alone.
+    void expectListedAsGpgLists(const std::vector<std::string>& checked) {
+        std::string fingerprints;
+        for (const std::string& f : checked)
+            fingerprints += " '" + f + "'";
         for (const std::vector<std::string>& args :
              {std::vector<std::string>{"-kv"}, {"-kvc"}, {"-kv", "pubring.pgp"}}) {
             SCOPED_TRACE(args.front());
-            auto [own, askedGpg] = listed(args);
-            EXPECT_EQ(askedGpg, !fromRings) << own.all();
+            auto [own, asked] = listed(args);
+            if (checked.empty())
+                EXPECT_FALSE(asked) << *asked;
+            else
+                EXPECT_EQ(asked.value_or("(nothing)"), fingerprints);
             writeAll(home + "/gnupg/gpg.conf", "");
-            auto [byGpg, gpgAsked] = listed(args);
+            auto [byGpg, allAsked] = listed(args);
             unlink((home + "/gnupg/gpg.conf").c_str());
-            EXPECT_TRUE(gpgAsked);
+            EXPECT_EQ(allAsked.value_or("(nothing)"), "");
             EXPECT_EQ(own.code, byGpg.code);
             EXPECT_EQ(own.out, byGpg.out);
         }
@@ -162,27 +172,20 @@ TEST_F(ListingTest, KeysReadFromTheRingsListAsGpgListsThem) {
         << all.out;
     EXPECT_NE(all.out.find("\x7f:\\x41\\ \x80\xff end"), std::string::npos);
     EXPECT_NE(all.out.find(" 768/"), std::string::npos) << all.out;
-    expectListedAsGpgLists(true);
+    expectListedAsGpgLists({});
     const std::string pubring = readAll(home + "/pubring.pgp");
     const std::string apart = readAll(home + "/gnupg/pubring.gpg");
     listed({"-kv"});
     EXPECT_EQ(readAll(home + "/pubring.pgp"), pubring);
     EXPECT_EQ(readAll(home + "/gnupg/pubring.gpg"), apart);
 
-    const std::string before = copyOfHome(home, "before");
-
-    // A key with several user IDs, whose first gpg chooses: then gpg lists
-    // them all.
+    // A key with several user IDs, whose first gpg chooses, and a revoked
+    // one, which only gpg can tell: gpg lists those two.
     const std::string eddie = makerFingerprint("eddie@example.org");
     ASSERT_TRUE(maker("--quick-add-uid " + eddie + " 'Eddie at home <eddie@example.net>'"));
     ASSERT_TRUE(maker("--quick-add-uid " + eddie + " 'Ed'"));
     ASSERT_TRUE(maker("--export " + eddie + " > '" + root + "/eddie.gpg'"));
     ASSERT_EQ(pgp({"-ka", root + "/eddie.gpg"}, "n\n").code, 0);
-    expectListedAsGpgLists(false);
-    EXPECT_NE(pgp({"-kv"}).out.find("                              Ed\n"), std::string::npos);
-
-    // A revoked key, which only gpg can tell: the same.
-    useHome(before);
     ASSERT_TRUE(makeKey("Rev Oked <rev@example.org>", "ed25519", "", root + "/rev.gpg"));
     const std::string rev = makerFingerprint("rev@example.org");
     // gpg keeps the certificate with its armour lines guarded by a colon.
@@ -193,6 +196,8 @@ TEST_F(ListingTest, KeysReadFromTheRingsListAsGpgListsThem) {
     ASSERT_TRUE(maker("--import '" + root + "/rev.asc'"));
     ASSERT_TRUE(maker("--export " + rev + " > '" + root + "/rev.gpg'"));
     ASSERT_EQ(pgp({"-ka", root + "/rev.gpg"}, "n\n").code, 0);
-    EXPECT_NE(pgp({"-kv"}).out.find("*** KEY REVOKED ***"), std::string::npos);
-    expectListedAsGpgLists(false);
+    Result checked = pgp({"-kv"});
+    EXPECT_NE(checked.out.find("*** KEY REVOKED ***"), std::string::npos) << checked.out;
+    EXPECT_NE(checked.out.find("                              Ed\n"), std::string::npos);
+    expectListedAsGpgLists({eddie, rev});
 }

@@ -22,6 +22,13 @@ const int kTagUserId = 13;
 
 class ListingTest : public EngineTest {
 protected:
+    void TearDown() override {
+        // The agent gpg started for the maker's home goes with the test.
+        if (fileExists(root + "/maker"))
+            system(("gpgconf --homedir '" + root + "/maker' --kill gpg-agent >/dev/null 2>&1")
+                       .c_str());
+        EngineTest::TearDown();
+    }
     // gpg in a home of its own, where keys are made to be brought over.
     bool maker(const std::string& args) {
         const std::string dir = root + "/maker";

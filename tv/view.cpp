@@ -204,10 +204,12 @@ void TView::writeCells(int x, int y, int w, int h, const TScreenCell* cells, int
     clip.intersect(TRect(x, y, x + w, y + h));
     if (clip.isEmpty())
         return;
-    // The columns that fall on the screen, [from, to): a wide character
-    // in the last of them is cut off and becomes a blank. Of these, the
-    // update writes the ones in its area, as they are.
-    const int from = std::max(clip.a.x, -g.x), to = std::min(clip.b.x, TScreen::screenWidth - g.x);
+    // The columns that fall on the screen and within the row buffer,
+    // [from, to): a wide character in the last of them is cut off and
+    // becomes a blank. Of these, the update writes the ones in its area, as
+    // they are.
+    const int from = std::max(clip.a.x, -g.x),
+              to = std::min({clip.b.x, TScreen::screenWidth - g.x, x + maxViewWidth});
     const TRect& area = TDrawRegion::area();
     const int areaFrom = std::max(from, area.a.x - g.x), areaTo = std::min(to, area.b.x - g.x);
     if (areaFrom >= areaTo)

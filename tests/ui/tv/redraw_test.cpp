@@ -436,3 +436,24 @@ TEST_F(RedrawTest, TheCheckFindsACellLeftStale) {
 }
 
 } // namespace
+
+namespace {
+
+// A row buffer holds maxViewWidth cells: on a wider screen a view as wide
+// writes what its buffer holds and no more (under the address sanitizer a
+// read past it fails).
+TEST(WideScreen, ViewsWiderThanARowBufferWriteOnlyWhatItHolds) {
+    THeadlessBackend* hb = THeadlessBackend::install(maxViewWidth + 88, 30);
+    auto* app = new TApplication;
+    hb->type("x");
+    hb->check([&] {
+        EXPECT_EQ(hb->ch(maxViewWidth - 1, 5), U'\u2591');
+        EXPECT_EQ(hb->ch(maxViewWidth + 87, 5), U' ');
+        EXPECT_EQ(hb->attr(maxViewWidth + 87, 5), 0x07);
+    });
+    hb->key(kbAltX);
+    EXPECT_NO_THROW(app->run());
+    delete app;
+}
+
+} // namespace

@@ -48,7 +48,9 @@ TScreenRenderer::RowWriter::Best TScreenRenderer::RowWriter::search() {
     const TScreenCell* const row = this->row;
     const unsigned char* const mark = this->mark;
     const int w = this->w, y = this->y, none = this->none;
-    int reach = 0; // no way goes further yet
+    const bool shortcuts = !r.fullSearch;
+    int reach = 0;        // no way goes further yet
+    bool evicted = false; // a way was put out of its slot for another
 
     // Keeps a way to column x in the given rendition when it is the
     // cheapest found so far for that rendition, or, with all slots taken,
@@ -67,10 +69,12 @@ TScreenRenderer::RowWriter::Best TScreenRenderer::RowWriter::search() {
             if (base[i].cost > base[worst].cost)
                 worst = i;
         }
-        if (count < slotsPerColumn)
+        if (count < slotsPerColumn) {
             base[count++] = {cost, look, from, fromSlot, op};
-        else if (cost < base[worst].cost)
+        } else if (cost < base[worst].cost) {
             base[worst] = {cost, look, from, fromSlot, op};
+            evicted = true;
+        }
         reach = std::max(reach, x);
     };
 
@@ -95,6 +99,10 @@ TScreenRenderer::RowWriter::Best TScreenRenderer::RowWriter::search() {
     std::vector<int>& flips = r.runFlips;
     int runFrom = -1, runTo = -1;
     size_t flipAt = 0;
+    // The last column of the run whose repeats were all tried, and the cost
+    // of its cell written.
+    int repeatedFrom = -1;
+    long long repeatedCost = 0;
     auto runEnd = [&](int x) {
         if (x >= runFrom && x < runTo)
             return runTo;
@@ -104,6 +112,7 @@ TScreenRenderer::RowWriter::Best TScreenRenderer::RowWriter::search() {
             ++end;
         runFrom = x;
         runTo = end;
+        repeatedFrom = -1;
         flips.clear();
         for (int f = x + 1; f < end; ++f)
             if (mark[f] != mark[f - 1])
@@ -130,6 +139,17 @@ TScreenRenderer::RowWriter::Best TScreenRenderer::RowWriter::search() {
         const int end = std::min(runEnd(x), w - 1);
         if (end <= x + 1)
             return;
+        // Every column the repeats from here reach, the repeats from d
+        // columns further left in the run have reached, for at most the
+        // digits of d + 1 more (a count n + d against n): where this cell
+        // costs that much more written, none of them can be cheaper than
+        // what is there, unless a way was put out of its slot since.
+        const int back = x - repeatedFrom;
+        if (shortcuts && repeatedFrom >= 0 && !evicted &&
+            written - repeatedCost >= shifted(back == 0 ? 0 : ecma48::digits(back + 1)))
+            return;
+        repeatedFrom = x;
+        repeatedCost = written;
         while (flipAt < flips.size() && flips[flipAt] <= x + 1)
             ++flipAt;
         for (size_t i = flipAt; i < flips.size() && flips[i] < end; ++i)
@@ -178,7 +198,7 @@ TScreenRenderer::RowWriter::Best TScreenRenderer::RowWriter::search() {
         int count = stepCount[x];
         if (count == 0)
             continue;
-        for (; count == 1 && writesOn(x); ++x) {
+        for (; shortcuts && count == 1 && writesOn(x); ++x) {
             const Step& step = steps[static_cast<size_t>(x) * slotsPerColumn];
             const TScreenCell& cell = row[x];
             const int after = r.lookOf[cell.attr];

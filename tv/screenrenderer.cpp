@@ -115,6 +115,8 @@ std::string TScreenRenderer::repaint() {
 void TScreenRenderer::normalize(const std::vector<TScreenCell>& cells) {
     shown.resize(cells.size());
     rowWide.assign(static_cast<size_t>(height), 0);
+    std::vector<int>& others = notAscii;
+    others.resize(static_cast<size_t>(width));
     // Runs of one character are common (the desktop, frames): its width is
     // looked up once a run.
     char32_t known = U' ';
@@ -122,14 +124,21 @@ void TScreenRenderer::normalize(const std::vector<TScreenCell>& cells) {
     for (int y = 0; y < height; ++y) {
         const TScreenCell* from = &cells[static_cast<size_t>(y) * width];
         TScreenCell* row = &shown[static_cast<size_t>(y) * width];
-        bool afterWide = false, wide = false;
+        int count = 0;
         for (int x = 0; x < width; ++x) {
+            row[x] = from[x];
+            if (from[x].ch - 0x20 >= 0x5f)
+                others[static_cast<size_t>(count++)] = x;
+        }
+        // The others, left to right; a cell follows a double-width
+        // character only right after it.
+        bool afterWide = false, wide = false;
+        int last = -2;
+        for (int i = 0; i < count; ++i) {
+            int x = others[static_cast<size_t>(i)];
+            afterWide = afterWide && last == x - 1;
+            last = x;
             TScreenCell& cell = row[x];
-            cell = from[x];
-            if (cell.ch - 0x20 < 0x5f) {
-                afterWide = false;
-                continue;
-            }
             if (cell.ch == 0) {
                 if (afterWide)
                     cell.attr = row[x - 1].attr;
@@ -479,6 +488,9 @@ int TScreenRenderer::markChanged(const std::vector<TScreenCell>& before, bool al
         const TScreenCell* now = &shown[start];
         const TScreenCell* was = &before[start];
         unsigned char* mark = &changed[start];
+        // Most rows of most frames are as they were.
+        if (std::memcmp(now, was, sizeof(TScreenCell) * static_cast<size_t>(width)) == 0)
+            continue;
         int marked = 0;
         for (int x = 0; x < width; ++x) {
             unsigned char differs = !sameCell(now[x], was[x]);
@@ -843,7 +855,7 @@ std::string TScreenRenderer::render(const std::vector<TScreenCell>& cells, int w
     // do, where colour changes are long (256 colours, 24 bits); a frame for
     // which it cannot (a page of text) is not tried, which would only cost
     // time.
-    int limit = tryEveryOrder ? std::numeric_limits<int>::max() : static_cast<int>(bytes.size());
+    int limit = fullSearch ? std::numeric_limits<int>::max() : static_cast<int>(bytes.size());
     int count = 0;
     if (changedCells > 0 && nearestFirstFloor(limit, count) < limit && count > 2) {
         std::vector<Segment> segments;

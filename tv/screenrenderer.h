@@ -61,11 +61,13 @@ public:
 
     const TTerminalCaps& capabilities() const { return caps; }
 
-    // For tests: the other order (see render) is tried on every frame, to
-    // its end, where it is otherwise left out as soon as a floor of its
-    // bytes shows that it cannot come out shorter. The bytes sent must not
-    // change.
-    void tryEveryOrderToTheEnd() { tryEveryOrder = true; }
+    // For tests: the search takes no shortcut. The other order (see
+    // render) is tried on every frame, to its end, where it is otherwise
+    // left out as soon as a floor of its bytes shows that it cannot come out
+    // shorter; the row search (tv/rowwriter.h) goes every way, where it
+    // otherwise leaves out ways that cannot come out cheaper. The bytes sent
+    // must not change.
+    void searchInFull() { fullSearch = true; }
 
 private:
     // The terminal's rendition; -1: not known.
@@ -91,9 +93,10 @@ private:
     std::vector<TScreenCell> shown;     // the last frame, as sent
     std::vector<TScreenCell> before;    // the one before, while a frame is sent
     std::vector<unsigned char> rowWide; // per row of shown: a double-width character in it
+    std::vector<int> notAscii;          // the columns of a row that are not printable ASCII
     int width = 0, height = 0;
     bool valid = false; // the terminal shows `shown`
-    bool tryEveryOrder = false;
+    bool fullSearch = false;
     State state;
     int cursorShape = -1; // 0 hidden, 1 normal, 2 block; -1 not known
     TPoint lastCursor{0, 0};

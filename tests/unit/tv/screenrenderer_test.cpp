@@ -940,11 +940,12 @@ TEST_F(Utf8Locale, TheTerminalEndsUpShowingEveryPageOfText) {
     }
 }
 
-// The other order is left out where a floor of its bytes shows that it
-// cannot beat reading order, and given up as soon as it cannot: on frames of
-// boxes, pages of text and windows over them, with the cursor anywhere,
-// what is sent is what trying it on every frame to its end sends.
-TEST_F(Utf8Locale, LeavingOutTheOtherOrderChangesNoByte) {
+// The search leaves out what cannot come out shorter: the other order where
+// a floor of its bytes shows that it cannot beat reading order (and as soon
+// as it cannot), ways of a row that cannot be cheaper than one found. On
+// frames of boxes, pages of text and windows over them, with the cursor
+// anywhere, what is sent is what the search sends without shortcuts.
+TEST_F(Utf8Locale, TheSearchsShortcutsChangeNoByte) {
     static const char* const words[] = {"alpha", "to", "of", "secret", "key", "ring", "a"};
     int frames = 0;
     for (const Config& config : configs()) {
@@ -956,7 +957,7 @@ TEST_F(Utf8Locale, LeavingOutTheOtherOrderChangesNoByte) {
                 return std::uniform_int_distribution<int>(lo, hi)(random);
             };
             TScreenRenderer quick(config.caps), thorough(config.caps);
-            thorough.tryEveryOrderToTheEnd();
+            thorough.searchInFull();
             std::vector<TScreenCell> page = blankFrame(w, h, 0x1e);
             for (int step = 0; step < 40; ++step) {
                 std::vector<TScreenCell> frame = boxes.next();
@@ -977,6 +978,16 @@ TEST_F(Utf8Locale, LeavingOutTheOtherOrderChangesNoByte) {
                     int top = pick(0, h - 1);
                     std::copy(page.begin() + static_cast<long>(top) * w, page.end(),
                               frame.begin() + static_cast<long>(top) * w);
+                }
+                if (pick(0, 2) == 0) { // runs of one character, some of them changed
+                    int y = pick(0, h - 1);
+                    for (int x = 0; x < w;) {
+                        int run = pick(1, 14);
+                        TScreenCell cell{pick(0, 2) ? U' ' : U'a', 0x07};
+                        for (; run > 0 && x < w; --run, ++x)
+                            frame[static_cast<size_t>(y) * w + x] =
+                                pick(0, 3) ? cell : TScreenCell{cell.ch, 0x70};
+                    }
                 }
                 if (pick(0, 19) == 0) {
                     quick.invalidate();

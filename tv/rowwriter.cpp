@@ -81,8 +81,9 @@ TScreenRenderer::RowWriter::Best TScreenRenderer::RowWriter::search() {
     // The first changed cell (the left half of a double-width one) at or
     // after x, none when there is none; asked for from left to right.
     int changedAt = -1;
+    const int lastChanged = r.rowLast[static_cast<size_t>(y)];
     auto nextChanged = [&](int x) {
-        if (x >= w)
+        if (x > lastChanged)
             return none;
         if (x > changedAt) {
             int c = x;
@@ -114,7 +115,8 @@ TScreenRenderer::RowWriter::Best TScreenRenderer::RowWriter::search() {
         runTo = end;
         repeatedFrom = -1;
         flips.clear();
-        for (int f = x + 1; f < end; ++f)
+        // After the last changed cell and the column after it, none.
+        for (int f = x + 1, until = std::min(end, lastChanged + 2); f < until; ++f)
             if (mark[f] != mark[f - 1])
                 flips.push_back(f);
         flipAt = 0;

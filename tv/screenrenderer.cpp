@@ -112,9 +112,13 @@ std::string TScreenRenderer::repaint() {
 // character is followed by its right half (or becomes a blank), a right half
 // follows one, and takes its attribute. Printable ASCII, as most cells are,
 // needs nothing. Rows with a double-width character are noted in rowWide.
-void TScreenRenderer::normalize(const std::vector<TScreenCell>& cells) {
+// Unless all is to be sent, each cell is compared with the one before on the
+// way (see markChanged).
+void TScreenRenderer::normalize(const std::vector<TScreenCell>& cells, bool all) {
     shown.resize(cells.size());
+    changed.assign(shown.size(), all ? 1 : 0);
     rowWide.assign(static_cast<size_t>(height), 0);
+    rowFirst.assign(static_cast<size_t>(height), all ? 0 : -1);
     std::vector<int>& others = notAscii;
     others.resize(static_cast<size_t>(width));
     // Runs of one character are common (the desktop, frames): its width is
@@ -122,13 +126,22 @@ void TScreenRenderer::normalize(const std::vector<TScreenCell>& cells) {
     char32_t known = U' ';
     int knownColumns = 1;
     for (int y = 0; y < height; ++y) {
-        const TScreenCell* from = &cells[static_cast<size_t>(y) * width];
-        TScreenCell* row = &shown[static_cast<size_t>(y) * width];
+        size_t start = static_cast<size_t>(y) * width;
+        const TScreenCell* from = &cells[start];
+        TScreenCell* row = &shown[start];
+        const TScreenCell* was = all ? nullptr : &before[start];
+        unsigned char* mark = &changed[start];
         int count = 0;
+        unsigned char differs = 0;
         for (int x = 0; x < width; ++x) {
             row[x] = from[x];
-            if (from[x].ch - 0x20 >= 0x5f)
+            bool plain = from[x].ch - 0x20 < 0x5f;
+            if (!plain)
                 others[static_cast<size_t>(count++)] = x;
+            if (was) { // the others compared once made showable, below
+                mark[x] = !sameCell(from[x], was[x]);
+                differs |= mark[x] & plain;
+            }
         }
         // The others, left to right; a cell follows a double-width
         // character only right after it.
@@ -145,23 +158,29 @@ void TScreenRenderer::normalize(const std::vector<TScreenCell>& cells) {
                 else
                     cell.ch = U' ';
                 afterWide = false;
-                continue;
+            } else {
+                if (cell.ch != known) {
+                    known = cell.ch;
+                    knownColumns = columnsOf(known);
+                }
+                int columns = knownColumns;
+                if (columns < 0)
+                    cell.ch = U'?';
+                else if (columns == 0)
+                    cell.ch = U' ';
+                else if (columns == 2 && !(x + 1 < width && from[x + 1].ch == 0))
+                    cell.ch = U' ';
+                afterWide = columns == 2 && cell.ch != U' ';
+                wide = wide || afterWide;
             }
-            if (cell.ch != known) {
-                known = cell.ch;
-                knownColumns = columnsOf(known);
+            if (was) {
+                mark[x] = !sameCell(cell, was[x]);
+                differs |= mark[x];
             }
-            int columns = knownColumns;
-            if (columns < 0)
-                cell.ch = U'?';
-            else if (columns == 0)
-                cell.ch = U' ';
-            else if (columns == 2 && !(x + 1 < width && from[x + 1].ch == 0))
-                cell.ch = U' ';
-            afterWide = columns == 2 && cell.ch != U' ';
-            wide = wide || afterWide;
         }
         rowWide[static_cast<size_t>(y)] = wide;
+        if (differs)
+            rowFirst[static_cast<size_t>(y)] = 0; // found by markChanged
     }
 }
 
@@ -475,48 +494,35 @@ void TScreenRenderer::writeSegment(std::string& out, State& s, const Segment& se
 }
 
 // Marks the cells of whole characters that differ from the frame before
-// (all of them for a full repaint) and the first of each row; returns how
-// many there are.
-int TScreenRenderer::markChanged(const std::vector<TScreenCell>& before, bool all) {
-    changed.assign(shown.size(), all ? 1 : 0);
-    rowFirst.assign(static_cast<size_t>(height), all ? 0 : -1);
+// (all of them for a full repaint; normalize has compared the cells) and
+// the first of each row; returns how many there are.
+int TScreenRenderer::markChanged(bool all) {
+    rowLast.assign(static_cast<size_t>(height), all ? width - 1 : -1);
     if (all)
         return width * height;
     int count = 0;
     for (int y = 0; y < height; ++y) {
+        if (rowFirst[static_cast<size_t>(y)] < 0)
+            continue;
         size_t start = static_cast<size_t>(y) * width;
         const TScreenCell* now = &shown[start];
-        const TScreenCell* was = &before[start];
         unsigned char* mark = &changed[start];
-        // Most rows of most frames are as they were.
-        if (std::memcmp(now, was, sizeof(TScreenCell) * static_cast<size_t>(width)) == 0)
-            continue;
-        int marked = 0;
-        for (int x = 0; x < width; ++x) {
-            unsigned char differs = !sameCell(now[x], was[x]);
-            mark[x] = differs;
-            marked += differs;
-        }
-        if (marked == 0)
-            continue;
         // A double-width character changes as a whole.
-        if (rowWide[static_cast<size_t>(y)]) {
-            marked = 0;
-            for (int x = 0; x < width; ++x) {
-                if (x + 1 < width && now[x + 1].ch == 0) {
+        if (rowWide[static_cast<size_t>(y)])
+            for (int x = 0; x + 1 < width; ++x)
+                if (now[x + 1].ch == 0) {
                     mark[x] = mark[x + 1] = mark[x] | mark[x + 1];
-                    marked += 2 * mark[x];
                     ++x;
-                } else {
-                    marked += mark[x];
                 }
-            }
-        }
-        int first = 0;
+        int first = 0, last = width - 1;
         while (!mark[first])
             ++first;
+        while (!mark[last])
+            --last;
         rowFirst[static_cast<size_t>(y)] = first;
-        count += marked;
+        rowLast[static_cast<size_t>(y)] = last;
+        for (int x = first; x <= last; ++x)
+            count += mark[x];
     }
     return count;
 }
@@ -841,8 +847,8 @@ std::string TScreenRenderer::render(const std::vector<TScreenCell>& cells, int w
     }
     // From here on `shown` is the new frame: refills send cells from it.
     before.swap(shown);
-    normalize(cells);
-    int changedCells = markChanged(before, repaintAll);
+    normalize(cells, repaintAll);
+    int changedCells = markChanged(repaintAll);
     bool visible = !hide;
     // In reading order nothing waits when the cursor is placed at the end.
     pending.assign(shown.size(), false);

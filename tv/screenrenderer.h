@@ -116,7 +116,7 @@ private:
     std::vector<bool> pending;          // changed cells not written yet
     std::vector<unsigned char> changed; // per cell of the frame being sent
 
-    std::vector<int> rowFirst; // per row: its first changed cell, -1: none
+    std::vector<int> rowFirst, rowLast; // per row: its first and last changed cell, -1: none
 
     // The reading-order search of a row: for each column, the cheapest ways
     // found to have the cursor there with all changed cells before it sent,
@@ -136,7 +136,7 @@ private:
     std::vector<int> runFlips; // where the run being repeated meets a flip
     std::vector<int> route;    // the way found, as step indexes, end first
 
-    void normalize(const std::vector<TScreenCell>& cells);
+    void normalize(const std::vector<TScreenCell>& cells, bool all);
     Rendition renditionOf(uchar attr) const;
     void setRendition(std::string& out, State& s, const Rendition& want) const;
     void setLook(std::string& out, State& s, int look) const {
@@ -179,7 +179,7 @@ private:
     bool repeatable(const TScreenCell& cell) const {
         return caps.rep && (cell.ch < 0x80 || caps.repAny);
     }
-    int markChanged(const std::vector<TScreenCell>& before, bool all);
+    int markChanged(bool all);
     void writeSegment(std::string& out, State& s, const Segment& segment);
     void writeInOrder(std::string& out, State& s, TPoint cursor, bool cursorVisible);
     // What follows a row: the next row's first changed cell, or the cursor.

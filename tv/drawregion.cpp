@@ -1,4 +1,5 @@
 #include "tv/drawregion.h"
+#include <algorithm>
 
 bool TDrawRegion::drawing_ = false;
 TRect TDrawRegion::area_;
@@ -19,8 +20,12 @@ void TDrawRegion::end() {
 
 void TDrawRegion::trackCoverage() {
     const size_t rows = size_t(std::max(area_.b.y - area_.a.y, 0));
-    rowFrom.assign(rows, area_.a.x);
-    rowTo.assign(rows, area_.a.x);
+    if (rowFrom.size() < rows) {
+        rowFrom.resize(rows);
+        rowTo.resize(rows);
+    }
+    std::fill_n(rowFrom.begin(), rows, area_.a.x);
+    std::fill_n(rowTo.begin(), rows, area_.a.x);
     broken = false;
     tracking = true;
 }
@@ -43,7 +48,8 @@ bool TDrawRegion::covered() {
     tracking = false;
     if (broken)
         return false;
-    for (size_t i = 0; i < rowFrom.size(); ++i)
+    const size_t rows = size_t(std::max(area_.b.y - area_.a.y, 0));
+    for (size_t i = 0; i < rows; ++i)
         if (rowFrom[i] > area_.a.x || rowTo[i] < area_.b.x)
             return false;
     return true;

@@ -2,11 +2,22 @@
 #include "tv/indicator.h"
 #include "tv/scrollbar.h"
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <new>
 
 namespace {
 const uchar textAttr = 0x1E, selectedAttr = 0x71;
+
+// Rows of blanks in the text's colours, copied where a line's text ends.
+using BlankRow = std::array<TScreenCell, maxViewWidth>;
+constexpr BlankRow blankRow(uchar attr) {
+    BlankRow row{};
+    for (TScreenCell& c : row)
+        c.attr = attr;
+    return row;
+}
+constexpr BlankRow textBlanks = blankRow(textAttr), selectedBlanks = blankRow(selectedAttr);
 const int tabWidth = 8;
 // The horizontal scroll bar covers at least this many columns.
 const int maxLineLength = 256;
@@ -716,13 +727,19 @@ int TEditor::drawAscii(TDrawBuffer& b, unsigned q, unsigned end, int col, uchar 
     else if (q < selEnd)
         room = std::min(room, selEnd - q);
     room = std::min(room, unsigned(delta.x + std::min(size.x, maxViewWidth) - col));
-    int n = 0;
-    while (unsigned(n) < room && static_cast<unsigned char>(bytes[n]) >= 0x20 &&
-           static_cast<unsigned char>(bytes[n]) < 0x7f)
+    const auto* text = reinterpret_cast<const unsigned char*>(bytes);
+    auto printable = [](unsigned char c) { return c >= 0x20 && c < 0x7f; };
+    // Left of the first column shown the run is only counted.
+    const unsigned hidden = std::min(unsigned(std::max(delta.x - col, 0)), room);
+    unsigned n = 0;
+    while (n < hidden && printable(text[n]))
         ++n;
-    for (int i = std::max(delta.x - col, 0); i < n; ++i)
-        b[col + i - delta.x] = TScreenCell{char32_t(static_cast<unsigned char>(bytes[i])), attr};
-    return n;
+    if (n < hidden || n == room)
+        return int(n);
+    TScreenCell* out = &b[col + int(n) - delta.x];
+    for (; n < room && printable(text[n]); ++n)
+        *out++ = TScreenCell{char32_t(text[n]), attr};
+    return int(n);
 }
 
 void TEditor::drawLine(TDrawBuffer& b, int row, unsigned lineStart) {
@@ -759,9 +776,11 @@ void TEditor::drawLine(TDrawBuffer& b, int row, unsigned lineStart) {
     }
     // A selected line end lights the rest of the row.
     bool endSelected = q == end && end >= selStart && end < selEnd;
-    const TScreenCell rest{U' ', endSelected ? selectedAttr : textAttr};
-    for (int x = std::max(std::min(col, right) - delta.x, 0); x < width; ++x)
-        b[x] = rest;
+    const int textEnd = std::max(std::min(col, right) - delta.x, 0);
+    if (textEnd < width) {
+        const TScreenCell* blanks = (endSelected ? selectedBlanks : textBlanks).data();
+        std::copy(blanks + textEnd, blanks + width, &b[textEnd]);
+    }
     writeLine(0, row, size.x, 1, b);
 }
 

@@ -438,13 +438,21 @@ int TScreenRenderer::cursorMove(const State& s, int x, int y, bool printing,
         if (printing && x == 0 && y == s.wrapRow + 1)
             return 0;
         if (caps.newlineGlitch) {
-            int relative = 1 + relativeMove(0, s.wrapRow, x, y, nullptr);
-            if (relative < absolute) {
-                if (out) {
+            // A carriage return leaves the wrap for the row's start; a move
+            // forward leaves it for the last column, where the cursor is,
+            // which every terminal takes as ending the wrap (tmux too, which
+            // keeps it over moves up and down).
+            int fromStart = 1 + relativeMove(0, s.wrapRow, x, y, nullptr);
+            int fromEnd = 3 + relativeMove(width - 1, s.wrapRow, x, y, nullptr);
+            if (std::min(fromStart, fromEnd) < absolute) {
+                if (out && fromStart <= fromEnd) {
                     *out += '\r';
                     relativeMove(0, s.wrapRow, x, y, out);
+                } else if (out) {
+                    *out += "\x1b[C";
+                    relativeMove(width - 1, s.wrapRow, x, y, out);
                 }
-                return relative;
+                return std::min(fromStart, fromEnd);
             }
         }
     }

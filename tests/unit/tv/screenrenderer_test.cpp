@@ -555,8 +555,9 @@ TEST_F(Utf8Locale, AfterTheLastColumnTheWrapOrACarriageReturnMovesTheCursor) {
 // A column at the right edge (a zoomed window's scroll bar): after each cell
 // the pending wrap is kept by a move up or down in tmux, which keeps it as a
 // column past the last, so the next cell is reached through the wrap (the
-// cell below sent again, then across) or from the row's start, never by a
-// move down alone.
+// cell below sent again, then across), from the row's start, or after a move
+// forward, which ends the wrap on the last column; never by a move down
+// alone.
 TEST_F(Utf8Locale, DownTheLastColumnTheCursorIsPlacedAgain) {
     Primed p(10, 5);
     for (int y = 0; y < 4; ++y)
@@ -567,7 +568,7 @@ TEST_F(Utf8Locale, DownTheLastColumnTheCursorIsPlacedAgain) {
     Primed q(10, 5, caps);
     for (int y = 0; y < 4; ++y)
         q.at(9, y).ch = U'#';
-    EXPECT_EQ(q.render({0, 4}), "\x1b[9C# \x1b[8C# \x1b[8C# \x1b[8C#\r\n");
+    EXPECT_EQ(q.render({0, 4}), "\x1b[9C#\x1b[C\n#\x1b[C\n#\x1b[C\n#\r\n");
 }
 
 TEST_F(Utf8Locale, WideCharactersAdvanceTwoColumns) {

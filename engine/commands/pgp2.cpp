@@ -15,16 +15,6 @@ const char kGnupg1Missing[] =
     "\nPGP 2.x keys need GnuPG 1.4: install the Debian package gnupg1, whose\n"
     "program gpg1 must be reachable through PATH.\n";
 
-std::string hexOf(const std::string& bytes) {
-    static const char digits[] = "0123456789ABCDEF";
-    std::string out;
-    for (unsigned char c : bytes) {
-        out += digits[c >> 4];
-        out += digits[c & 15];
-    }
-    return out;
-}
-
 // The key ids a message names: its session key packets' recipients and its
 // signatures' issuers (version 3, as PGP 2.x wrote them, and one-pass).
 std::vector<std::string> keyIdsNamed(const InputFile& in) {
@@ -42,11 +32,11 @@ std::vector<std::string> keyIdsNamed(const InputFile& in) {
     for (const Packet& p : packets) {
         const std::string& b = p.body;
         if (p.tag == kTagPublicKeyEncrypted && b.size() >= 9)
-            ids.push_back(hexOf(b.substr(1, 8)));
+            ids.push_back(upperHex(b.substr(1, 8)));
         else if (p.tag == kTagSignature && b.size() >= 15 && (b[0] == 2 || b[0] == 3))
-            ids.push_back(hexOf(b.substr(7, 8)));
+            ids.push_back(upperHex(b.substr(7, 8)));
         else if (p.tag == kTagOnePassSignature && b.size() >= 12)
-            ids.push_back(hexOf(b.substr(4, 8)));
+            ids.push_back(upperHex(b.substr(4, 8)));
     }
     return ids;
 }

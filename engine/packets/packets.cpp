@@ -180,4 +180,14 @@ std::string signaturePackets(const std::string& data) {
     return signaturePackets(in);
 }
 
+std::string upperHex(std::string_view bytes) {
+    static const char digits[] = "0123456789ABCDEF";
+    std::string out;
+    for (unsigned char c : bytes) {
+        out += digits[c >> 4];
+        out += digits[c & 15];
+    }
+    return out;
+}
+
 } // namespace pgpengine

@@ -8,6 +8,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace pgpengine {
@@ -56,6 +57,9 @@ Content classify(const std::string& data);
 // when the data is damaged or one of them is larger than any real packet of
 // its kind. Reads all the data, in bounded memory.
 std::vector<Packet> packetsTagged(ByteSource& data, const std::vector<int>& tags);
+
+// Bytes in upper-case hexadecimal, as key IDs and fingerprints are written.
+std::string upperHex(std::string_view bytes);
 
 // The signature packets of a signed message, concatenated; empty when there
 // are none or the data is damaged. Reads all the data, in bounded memory.

@@ -267,16 +267,6 @@ std::optional<unsigned> keySignatureClass(std::string_view body) {
     return sigClass;
 }
 
-std::string upperHex(std::string_view bytes) {
-    static const char digits[] = "0123456789ABCDEF";
-    std::string out;
-    for (unsigned char c : bytes) {
-        out += digits[c >> 4];
-        out += digits[c & 15];
-    }
-    return out;
-}
-
 // A version-4 key's fingerprint: SHA-1 of 0x99, the body's length in two
 // bytes, and the body.
 std::string fingerprintOf(std::string_view body) {

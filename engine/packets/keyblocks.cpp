@@ -5,7 +5,6 @@
 namespace pgpengine {
 
 namespace {
-const int kTagTrust = 12;
 
 // The modulus size of a version-2 or -3 key: its first MPI's bit count,
 // after version, time, validity and algorithm.

@@ -20,9 +20,13 @@ enum PacketTag {
     kTagOnePassSignature = 4,
     kTagSecretKey = 5,
     kTagPublicKey = 6,
+    kTagSecretSubkey = 7,
     kTagCompressed = 8,
     kTagEncrypted = 9,
     kTagLiteral = 11,
+    kTagTrust = 12,
+    kTagUserId = 13,
+    kTagPublicSubkey = 14,
     kTagEncryptedProtected = 18,
 };
 

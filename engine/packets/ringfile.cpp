@@ -8,11 +8,6 @@
 namespace pgpengine {
 namespace {
 
-const int kTagPublicSubkey = 14;
-const int kTagSecretSubkey = 7;
-const int kTagUserId = 13;
-const int kTagTrust = 12;
-
 // An old-format packet header, as PGP 2.x reads them: the shortest length
 // field that holds `length`.
 std::string oldHeader(int tag, size_t length) {

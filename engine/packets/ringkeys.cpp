@@ -10,9 +10,6 @@
 namespace pgpengine {
 namespace {
 
-const int kTagPublicSubkey = 14;
-const int kTagUserId = 13;
-const int kTagTrust = 12;
 const unsigned kKeyRevocation = 0x20;
 
 // Longer than any real packet of its kind (and within what gpg reads: it

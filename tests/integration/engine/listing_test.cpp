@@ -18,8 +18,6 @@ using namespace pgpengine;
 
 namespace {
 
-const int kTagUserId = 13;
-
 class ListingTest : public EngineTest {
 protected:
     void TearDown() override {

@@ -4,6 +4,7 @@
 // id; the stand-in records each run in `log`.
 #pragma once
 
+#include "files.h"
 #include "tmux_session.h"
 
 #include <cstdlib>
@@ -12,11 +13,6 @@
 #include <iterator>
 #include <map>
 #include <string>
-
-inline std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 class StandinHome : public ::testing::Test {
 protected:

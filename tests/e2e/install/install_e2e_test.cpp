@@ -2,6 +2,7 @@
 // under P, and P/bin/velum-home preparing a Velum home in which P/bin/velum
 // runs PGP through P/libexec/velum/pgp (a conventional encryption and its
 // decryption, the real engine over GnuPG), leaving the user's files alone.
+#include "../harness/files.h"
 #include "../harness/tmux_session.h"
 #include <gtest/gtest.h>
 #include <cstdio>
@@ -20,17 +21,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string readFile(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-void writeFile(const fs::path& p, const std::string& text) {
-    std::ofstream(p, std::ios::binary) << text;
-}
 
 std::string quoted(const std::string& word) {
     std::string out = "'";

@@ -8,6 +8,7 @@
 // key pair made by pgp2gen (pubring.pgp and secring.pgp as PGP 2.x writes
 // them, the home's own rings). A stand-in for sendmail saves each message
 // mutt sends as out/N.eml.
+#include "../harness/files.h"
 #include "../harness/tmux_session.h"
 
 #include <gtest/gtest.h>
@@ -34,17 +35,6 @@ const char kBobPass[] = "bob mutt pass";
 const char kCarolPass[] = "carol old pass";
 // Bob keeps one pass phrase for both his keys: mutt asks once and gives it
 // to every run.
-
-std::string readFile(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-void writeFile(const fs::path& p, const std::string& text) {
-    std::ofstream(p, std::ios::binary) << text;
-}
 
 bool onPath(const std::string& program) {
     const char* path = getenv("PATH");

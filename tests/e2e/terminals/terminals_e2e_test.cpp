@@ -4,6 +4,7 @@
 // in screenshots. Each check waits for a state: a PGP command line the
 // recording stand-in wrote, a saved file, a cell's pixels.
 
+#include "../harness/files.h"
 #include "xterminal.h"
 
 #include <csignal>
@@ -33,11 +34,6 @@ const int frameLeftX = 20, frameLeftY = 10;
 const Rgb vgaGray{0xaa, 0xaa, 0xaa};
 const Rgb nearestGray{0xa8, 0xa8, 0xa8}; // entry 248 of the 256 colours
 const Rgb white{0xff, 0xff, 0xff};
-
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 // The arguments of every run the stand-in recorded in full, in order.
 std::vector<Words> runsIn(const std::string& record) {

@@ -1,5 +1,7 @@
 #include "xterminal.h"
 
+#include "../harness/files.h"
+
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -93,11 +95,6 @@ std::optional<std::string> run(const std::string& display, std::vector<std::stri
         WEXITSTATUS(status) != 0)
         return std::nullopt;
     return text;
-}
-
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 // A P6 PPM as ImageMagick writes it: "P6\n<w> <h>\n255\n" and the pixels.
